@@ -1,0 +1,1 @@
+#include "app/core/setting_common.h"

@@ -1,0 +1,2 @@
+#pragma once
+// Read-side stream bases (filled in with the decoder).

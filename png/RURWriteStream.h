@@ -1,0 +1,2 @@
+#pragma once
+// Write-side stream bases (filled in with the encoder).

@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+
+namespace talvo {
+namespace {
+
+TEST(Bitmap, RowsArePaddedToFourBytesAndResizingKeepsTheOverlap) {
+  TBitmap bitmap;
+  EXPECT_TRUE(bitmap.Empty());
+  bitmap.SetPixelFormat(TPixelFormat::pf24bit);
+  bitmap.SetSize(3, 2);
+  EXPECT_EQ(bitmap.RowBytes(), 12);
+  bitmap.ScanLine(1)[0] = 0x11;
+  bitmap.ScanLine(1)[8] = 0x22;
+  bitmap.SetWidth(5);
+  EXPECT_EQ(bitmap.RowBytes(), 16);
+  EXPECT_EQ(bitmap.ScanLine(1)[0], 0x11);
+  EXPECT_EQ(bitmap.ScanLine(1)[8], 0x22);
+  EXPECT_EQ(bitmap.ScanLine(1)[9], 0);
+  bitmap.MakeEmpty();
+  EXPECT_TRUE(bitmap.Empty());
+  EXPECT_THROW(bitmap.ScanLine(0), EInvalidGraphic);
+}
+
+TEST(Bitmap, RefusesSizesBeyondTheLimit) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf32bit);
+  EXPECT_THROW(bitmap.SetSize(70000, 70000), EInvalidGraphic);
+  EXPECT_THROW(bitmap.SetSize(-1, 4), EInvalidGraphic);
+  EXPECT_TRUE(bitmap.Empty());
+}
+
+TEST(Bitmap, ConvertsEveryFormatToBlueGreenRed) {
+  struct Case { TPixelFormat format; std::vector<std::uint8_t> pixel; TColor expected; };
+  const std::vector<Case> cases = {
+      {TPixelFormat::pf32bit, {0x10, 0x20, 0x30, 0x99}, RGBColor(0x30, 0x20, 0x10)},
+      {TPixelFormat::pf16bit, {0x00, 0xF8}, RGBColor(255, 0, 0)},   // red 5 bits all set
+      {TPixelFormat::pf16bit, {0xE0, 0x07}, RGBColor(0, 255, 0)},   // green 6 bits all set
+      {TPixelFormat::pf15bit, {0x1F, 0x00}, RGBColor(0, 0, 255)},   // blue 5 bits all set
+      {TPixelFormat::pf15bit, {0x00, 0x7C}, RGBColor(255, 0, 0)},
+  };
+  for (const auto& c : cases) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(c.format);
+    bitmap.SetSize(1, 1);
+    std::copy(c.pixel.begin(), c.pixel.end(), bitmap.ScanLine(0));
+    const auto copy = bitmap.CopyAs24Bit();
+    EXPECT_EQ(copy->PixelFormat(), TPixelFormat::pf24bit);
+    EXPECT_EQ(copy->Pixel(0, 0), c.expected) << static_cast<int>(c.format);
+    EXPECT_EQ(bitmap.PixelFormat(), c.format);  // the source is unchanged
+  }
+}
+
+TEST(Bitmap, ExpandsPalettesWhenConverting) {
+  TBitmap bitmap;
+  bitmap.SetPixelFormat(TPixelFormat::pf4bit);
+  bitmap.SetPalette(TPalette({{1, 2, 3, 0}, {200, 100, 50, 0}}));
+  bitmap.SetSize(3, 1);
+  bitmap.ScanLine(0)[0] = 0x01;  // pixels 0, 1
+  bitmap.ScanLine(0)[1] = 0x10;  // pixel 2 = 1
+  const auto copy = bitmap.CopyAs24Bit();
+  EXPECT_EQ(copy->Pixel(0, 0), RGBColor(1, 2, 3));
+  EXPECT_EQ(copy->Pixel(1, 0), RGBColor(200, 100, 50));
+  EXPECT_EQ(copy->Pixel(2, 0), RGBColor(200, 100, 50));
+  const std::uint8_t* row = copy->ScanLine(0);
+  EXPECT_EQ(row[3], 50);  // blue first
+  EXPECT_EQ(row[5], 200);
+}
+
+TEST(Bitmap, AssignCopiesFormatPaletteTransparencyAndPixels) {
+  TBitmap source;
+  source.SetPixelFormat(TPixelFormat::pf8bit);
+  source.SetPalette(TPalette({{9, 8, 7, 0}}));
+  source.SetSize(2, 2);
+  source.ScanLine(1)[1] = 0;
+  source.SetTransparent(true);
+  source.SetTransparentColor(RGBColor(9, 8, 7));
+  TBitmap copy;
+  copy.Assign(source);
+  EXPECT_EQ(copy.PixelFormat(), TPixelFormat::pf8bit);
+  EXPECT_EQ(copy.Palette(), source.Palette());
+  EXPECT_EQ(copy.Width(), 2);
+  EXPECT_TRUE(copy.Transparent());
+  EXPECT_EQ(copy.TransparentColor(), RGBColor(9, 8, 7));
+  source.ScanLine(0)[0] = 5;
+  EXPECT_EQ(copy.ScanLine(0)[0], 0);  // deep copy
+}
+
+TEST(Bitmap, ChangeEventCanBeDetachedAndReattached) {
+  TBitmap bitmap;
+  int changes = 0;
+  bitmap.OnChange = [&](TGraphic&) { ++changes; };
+  bitmap.SetSize(1, 1);
+  EXPECT_EQ(changes, 1);
+  {
+    ChangeEventDetach detach(bitmap);
+    bitmap.SetSize(2, 2);
+    EXPECT_EQ(changes, 1);
+  }
+  bitmap.SetSize(3, 3);
+  EXPECT_EQ(changes, 2);
+}
+
+}  // namespace
+}  // namespace talvo

@@ -1,0 +1,16 @@
+#pragma once
+// Sub-commands of talvo-png. Each takes the arguments after its name and
+// returns the exit status: 0 on success; on failure exactly one line on
+// standard error and status 1, with no output file left behind.
+#include <string>
+#include <vector>
+
+namespace talvo::tool {
+
+using Arguments = std::vector<std::string>;
+
+int RunInfo(const Arguments& args);
+int RunDecode(const Arguments& args);
+int RunEncode(const Arguments& args);
+
+}  // namespace talvo::tool

@@ -1,0 +1,13 @@
+#include <cstdio>
+
+#include "Commands.h"
+
+// Placeholder until the codec side of this command lands.
+namespace talvo::tool {
+
+int RunInfo(const Arguments&) {
+  std::fputs("talvo-png: info is not available yet\n", stderr);
+  return 1;
+}
+
+}  // namespace talvo::tool
