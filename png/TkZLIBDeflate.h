@@ -1,0 +1,2 @@
+#pragma once
+// Encoder side (filled in with the encoder).

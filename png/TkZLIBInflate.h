@@ -1,0 +1,2 @@
+#pragma once
+// Decoder side (filled in with the decoder).
