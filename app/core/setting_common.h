@@ -23,4 +23,9 @@ struct KirrunSetting {
   friend bool operator==(const KirrunSetting&, const KirrunSetting&) = default;
 };
 
+// The FileVersion text of the version record embedded in the executable file
+// at exePath ("1.2.6.93" for this program); "" when the file has none or
+// cannot be read.
+std::string QueryFileVersion(const std::string& exePath);
+
 }  // namespace talvo

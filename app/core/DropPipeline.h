@@ -1,0 +1,53 @@
+#pragma once
+// The drop-and-convert pipeline: each dropped ".bmp" file is loaded, stamped
+// with the copyright text and saved as JPEG or PNG beside itself.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/core/MessageSink.h"
+#include "app/core/setting_common.h"
+#include "platform/Bitmap.h"
+
+namespace talvo {
+
+class DropPipeline {
+ public:
+  // Both are borrowed and must outlive the pipeline; the record is read live
+  // at each drop, so changes made between drops take effect.
+  DropPipeline(const KirrunSetting& setting, MessageSink& sink);
+  ~DropPipeline();
+  DropPipeline(const DropPipeline&) = delete;
+  DropPipeline& operator=(const DropPipeline&) = delete;
+
+  // Handles the paths in order, then shows the summary message.
+  void DropFiles(const std::vector<std::string>& paths);
+  // Loads, stamps and saves one file; any failure is reported and sets had_error().
+  void LoadImage(const std::string& path);
+  // Writes WorkBitmap() as JPEG to path (atomically); raises on failure.
+  void SaveImageToJpeg(const std::string& path);
+  // Writes WorkBitmap() as PNG to path (atomically); raises on failure.
+  void SaveImageToPng(const std::string& path);
+
+  // True when a file of the current (or last) drop failed.
+  bool had_error() const { return had_error_; }
+  // The picture shown in the window: the last loaded and stamped bitmap.
+  TBitmap& WorkBitmap() { return *work_; }
+
+  // Called with (files done, files dropped, current file's percent 0..100)
+  // as work proceeds. May be empty.
+  std::function<void(int done, int total, int percent)> OnProgress;
+
+ private:
+  void ReportProgress(int percent);
+
+  const KirrunSetting& setting_;
+  MessageSink& sink_;
+  std::unique_ptr<TBitmap> work_;
+  bool had_error_ = false;
+  int done_ = 0;
+  int total_ = 0;
+};
+
+}  // namespace talvo

@@ -1,0 +1,29 @@
+#pragma once
+// Loading and saving the settings record in its INI file.
+#include <optional>
+#include <string>
+
+#include "app/core/setting_common.h"
+
+namespace talvo {
+
+struct WindowPosition {
+  int left = 0;
+  int top = 0;
+  friend bool operator==(const WindowPosition&, const WindowPosition&) = default;
+};
+
+// The INI file's path for the program at exePath: beside it when its folder
+// can be written, else $XDG_CONFIG_HOME (or ~/.config)/talvo-image-tool/
+// talvo-image-tool.ini, with that folder created.
+std::string IniPathForExecutable(const std::string& exePath);
+
+// Fills the record from the INI file (defaults for missing keys, values
+// clamped); returns the window position to move to when restore_window is set.
+std::optional<WindowPosition> LoadSettings(const std::string& iniPath, KirrunSetting& setting);
+
+// Rewrites all eleven keys, keeping unknown keys and sections; the file is
+// replaced atomically.
+void SaveSettings(const std::string& iniPath, const KirrunSetting& setting, WindowPosition current);
+
+}  // namespace talvo
