@@ -22,8 +22,12 @@ std::string IniPathForExecutable(const std::string& exePath);
 // clamped); returns the window position to move to when restore_window is set.
 std::optional<WindowPosition> LoadSettings(const std::string& iniPath, KirrunSetting& setting);
 
+// Where a window opens when the saved position is not restored.
+inline constexpr WindowPosition kDesignedWindowPosition{192, 107};
+
 // Rewrites all eleven keys, keeping unknown keys and sections; the file is
-// replaced atomically.
-void SaveSettings(const std::string& iniPath, const KirrunSetting& setting, WindowPosition current);
+// replaced atomically. Raises nothing: returns false when the file could not
+// be read or written, and the old file is then left as it was.
+bool SaveSettings(const std::string& iniPath, const KirrunSetting& setting, WindowPosition current);
 
 }  // namespace talvo

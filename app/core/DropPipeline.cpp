@@ -1,0 +1,77 @@
+#include "app/core/DropPipeline.h"
+
+#include <algorithm>
+
+#include "app/core/FileNames.h"
+#include "app/core/JpegEncoder.h"
+#include "app/core/Messages.h"
+#include "app/core/StampNotice.h"
+#include "platform/SafeFileWrite.h"
+
+namespace talvo {
+namespace {
+
+constexpr const char* kJpegExtension = ".jpg";
+constexpr int kJpegQualityStep = 10;  // JPEG quality = imagequality x 10
+constexpr std::int32_t kFormatPng = 1;
+
+}  // namespace
+
+DropPipeline::DropPipeline(const KirrunSetting& setting, MessageSink& sink)
+    : setting_(setting), sink_(sink), work_(std::make_unique<TBitmap>()) {}
+
+DropPipeline::~DropPipeline() = default;
+
+void DropPipeline::ReportProgress(int percent) {
+  if (OnProgress) OnProgress(done_, total_, std::clamp(percent, 0, 100));
+}
+
+void DropPipeline::DropFiles(const std::vector<std::string>& paths) {
+  had_error_ = false;
+  done_ = 0;
+  total_ = static_cast<int>(paths.size());
+  for (const std::string& path : paths) {
+    ReportProgress(0);
+    if (HasBitmapExtension(path)) {
+      LoadImage(path);
+    } else {
+      // A refused file is never opened.
+      sink_.ShowMessage(kNotBitmapText, kErrorCaption);
+      had_error_ = true;
+    }
+    ++done_;
+    ReportProgress(100);
+  }
+  sink_.ShowMessage(had_error_ ? kSomeFailedText : kAllDoneText, kReportCaption);
+}
+
+void DropPipeline::LoadImage(const std::string& path) {
+  try {
+    auto bitmap = std::make_unique<TBitmap>();
+    bitmap->OnProgress = [this](TGraphic&, TProgressStage, std::uint8_t percent, bool, const TRect&,
+                                const std::string&) { ReportProgress(percent); };
+    bitmap->LoadFromFile(path);
+    work_ = std::move(bitmap);
+    StampNotice(*work_, setting_);
+    // format is 0 or 1 after loading; anything else still writes a file.
+    if (setting_.format == kFormatPng) {
+      SaveImageToPng(path);
+    } else {
+      SaveImageToJpeg(path);
+    }
+  } catch (...) {
+    // Whatever went wrong, the user sees one fixed message; the next file goes on.
+    sink_.ShowMessage(kLoadFailedText, kErrorCaption);
+    had_error_ = true;
+  }
+}
+
+void DropPipeline::SaveImageToJpeg(const std::string& path) {
+  const std::vector<std::uint8_t> bytes = EncodeJpeg(*work_, setting_.imagequality * kJpegQualityStep,
+                                                     [this](int percent) { ReportProgress(percent); });
+  WriteFileAtomically(ChangeFileExt(path, kJpegExtension), [&bytes](TStream& out) {
+    out.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  });
+}
+
+}  // namespace talvo

@@ -1,0 +1,150 @@
+#include "app/core/JpegEncoder.h"
+
+// libjpeg's header needs FILE and size_t declared first.
+#include <csetjmp>
+#include <cstddef>
+#include <cstdio>
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include <memory>
+#include <new>
+
+#include "platform/Exceptions.h"
+
+namespace talvo {
+namespace {
+
+constexpr const char* kJpegEncodeFailed = "JPEG encoding failed";
+constexpr const char* kJpegEmptyBitmap = "JPEG encoding of an empty bitmap";
+constexpr std::size_t kOutputBlockSize = 64 * 1024;
+
+// libjpeg reports errors by calling error_exit, which must not return. It
+// jumps back to the setjmp in CompressRows; no C++ object with a destructor
+// lives in the frames the jump leaves.
+struct ErrorManager {
+  jpeg_error_mgr pub;
+  std::jmp_buf jump;
+};
+
+void ErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
+void IgnoreMessage(j_common_ptr) {}
+
+// Destination that collects the encoded bytes in a vector.
+struct VectorDestination {
+  jpeg_destination_mgr pub;
+  std::vector<std::uint8_t>* bytes;
+};
+
+// Grows the vector by one block and points libjpeg at the new space; running
+// out of memory becomes a libjpeg error (the jump happens outside the catch).
+boolean GrowOutput(j_compress_ptr cinfo, std::size_t usedBytes) {
+  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  bool grown = true;
+  try {
+    dest->bytes->resize(usedBytes + kOutputBlockSize);
+  } catch (const std::bad_alloc&) {
+    grown = false;
+  }
+  if (!grown) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
+  dest->pub.next_output_byte = dest->bytes->data() + usedBytes;
+  dest->pub.free_in_buffer = kOutputBlockSize;
+  return TRUE;
+}
+
+void InitDestination(j_compress_ptr cinfo) { GrowOutput(cinfo, 0); }
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  // libjpeg wants the whole buffer written out, whatever free_in_buffer says.
+  return GrowOutput(cinfo, dest->bytes->size());
+}
+
+void TermDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
+  dest->bytes->resize(dest->bytes->size() - dest->pub.free_in_buffer);
+}
+
+// One compression: the libjpeg object and its helpers. The object is
+// destroyed on every path by the destructor.
+struct Compression {
+  jpeg_compress_struct cinfo{};
+  ErrorManager error{};
+  VectorDestination destination{};
+  bool created = false;
+
+  Compression() = default;
+  Compression(const Compression&) = delete;
+  Compression& operator=(const Compression&) = delete;
+  ~Compression() {
+    if (created) jpeg_destroy_compress(&cinfo);
+  }
+};
+
+// What CompressRows hands to libjpeg: rows top to bottom, blue-green-red.
+struct RowSource {
+  JSAMPROW* rows;
+  JDIMENSION width;
+  JDIMENSION height;
+  int quality;
+  const JpegProgress* progress;
+};
+
+// The only function that calls setjmp. Returns false when libjpeg reported an
+// error. Locals that change after setjmp are not read after the jump.
+bool CompressRows(Compression& job, const RowSource& source) {
+  jpeg_compress_struct* cinfo = &job.cinfo;
+  cinfo->err = jpeg_std_error(&job.error.pub);
+  job.error.pub.error_exit = ErrorExit;
+  job.error.pub.output_message = IgnoreMessage;
+  if (setjmp(job.error.jump) != 0) return false;
+
+  jpeg_create_compress(cinfo);
+  job.created = true;
+  job.destination.pub.init_destination = InitDestination;
+  job.destination.pub.empty_output_buffer = EmptyOutputBuffer;
+  job.destination.pub.term_destination = TermDestination;
+  cinfo->dest = &job.destination.pub;
+
+  cinfo->image_width = source.width;
+  cinfo->image_height = source.height;
+  cinfo->input_components = 3;
+  // Bitmap rows are blue, green, red; the library reads them in that order.
+  cinfo->in_color_space = JCS_EXT_BGR;
+  jpeg_set_defaults(cinfo);
+  cinfo->dct_method = JDCT_FLOAT;
+  jpeg_set_quality(cinfo, source.quality, TRUE);
+
+  jpeg_start_compress(cinfo, TRUE);
+  int reported = -1;
+  while (cinfo->next_scanline < cinfo->image_height) {
+    jpeg_write_scanlines(cinfo, &source.rows[cinfo->next_scanline], 1);
+    const int percent = static_cast<int>(100u * cinfo->next_scanline / cinfo->image_height);
+    if (*source.progress && percent > reported) {
+      reported = percent;
+      (*source.progress)(percent);
+    }
+  }
+  jpeg_finish_compress(cinfo);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const JpegProgress& progress) {
+  if (bitmap.Empty()) throw EInvalidGraphic(kJpegEmptyBitmap);
+
+  const std::unique_ptr<TBitmap> copy = bitmap.CopyAs24Bit();
+  std::vector<JSAMPROW> rows(static_cast<std::size_t>(copy->Height()));
+  for (int y = 0; y < copy->Height(); ++y) rows[static_cast<std::size_t>(y)] = copy->ScanLine(y);
+
+  std::vector<std::uint8_t> bytes;
+  Compression job;
+  job.destination.bytes = &bytes;
+  const RowSource source{rows.data(), static_cast<JDIMENSION>(copy->Width()),
+                         static_cast<JDIMENSION>(copy->Height()), quality, &progress};
+  if (!CompressRows(job, source)) throw EInvalidGraphic(kJpegEncodeFailed);
+  return bytes;
+}
+
+}  // namespace talvo

@@ -1,0 +1,20 @@
+#pragma once
+// JPEG encoding of a bitmap through libjpeg.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/Bitmap.h"
+
+namespace talvo {
+
+// Called with the share of rows handed to the encoder, 0..100.
+using JpegProgress = std::function<void(int percent)>;
+
+// Encodes bitmap (any pixel format; a 24-bit copy is made, bitmap is not
+// changed) as a baseline JFIF file with libjpeg's defaults, the floating-point
+// DCT and the given quality (1..100). Raises EInvalidGraphic when libjpeg
+// reports an error or the bitmap is empty. Warnings are ignored silently.
+std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const JpegProgress& progress = {});
+
+}  // namespace talvo
