@@ -10,7 +10,9 @@
 namespace talvo {
 
 class TBitmap;
+class TFontEngine;
 class TGraphic;
+struct TFontRequest;
 
 enum class TBrushStyle { bsSolid, bsClear };
 
@@ -43,18 +45,25 @@ class TCanvas {
   TSize TextExtent(const std::string& text);
   // Draws text with the cell's top-left corner at (x, y), clipped to the
   // bitmap; a solid brush fills the cell first, a clear brush leaves it.
+  // Negative positions are allowed. Colours of clNone draw nothing.
   void TextOut(int x, int y, const std::string& text);
-  // Fills the rectangle (clipped) with the brush colour.
+  // Fills the rectangle (clipped) with the brush colour; a clear brush
+  // paints nothing.
   void FillRect(const TRect& rect);
   // Scales the whole graphic into the rectangle.
   void StretchDraw(const TRect& rect, const TGraphic& graphic);
-  // Scales a bitmap into the rectangle (nearest neighbour), clipped.
+  // Scales a bitmap of any format into the rectangle (nearest neighbour),
+  // clipped; indexed targets take the nearest palette entries. A transparent
+  // source with a transparent colour leaves the pixels of that colour alone.
+  // An empty or inverted rectangle draws nothing.
   void StretchBitmap(const TRect& rect, const TBitmap& source);
 
  private:
-  struct FontEngine;
+  TFontEngine& Engine();
+  TFontRequest FontRequest() const;
+
   TBitmap& target_;
-  std::unique_ptr<FontEngine> engine_;
+  std::unique_ptr<TFontEngine> engine_;  // opened on the first text operation
 };
 
 }  // namespace talvo

@@ -53,6 +53,20 @@ class TPalette {
 // copied (0 when start lies past the end).
 unsigned GetPaletteEntries(const TPalette& palette, unsigned start, unsigned count, TPaletteEntry* out);
 
+// Index of the entry nearest to color (0x00BBGGRR) by city-block distance
+// over red, green and blue; the lowest index wins ties; 0 for an empty palette.
+inline int NearestPaletteEntry(const TPalette& palette, TColor color) {
+  int best = 0;
+  int bestDistance = 1 << 30;
+  for (int i = 0; i < palette.Count() && bestDistance > 0; ++i) {
+    const TPaletteEntry& e = palette[i];
+    const int dr = e.peRed - RedOf(color), dg = e.peGreen - GreenOf(color), db = e.peBlue - BlueOf(color);
+    const int distance = (dr < 0 ? -dr : dr) + (dg < 0 ? -dg : dg) + (db < 0 ? -db : db);
+    if (distance < bestDistance) bestDistance = distance, best = i;
+  }
+  return best;
+}
+
 // The default palettes a new indexed bitmap gets: black and white for 1 bit,
 // the 16 standard colours for 4 bits, a 256-level grey ramp for 8 bits.
 TPalette DefaultPalette(int bits);
