@@ -1,0 +1,229 @@
+#include "png/TkZLIBDeflate.h"
+
+#include <zlib.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "png/PngFormat.h"
+
+namespace talvo {
+
+void FilterNone(std::span<const std::uint8_t> row, std::uint8_t* out) {
+  out[0] = png::kFilterNone;
+  std::memcpy(out + 1, row.data(), row.size());
+}
+
+void FilterSub(std::span<const std::uint8_t> row, int bpp, std::uint8_t* out) {
+  out[0] = png::kFilterSub;
+  const std::size_t n = row.size();
+  const std::size_t lead = std::min(n, static_cast<std::size_t>(bpp));
+  const std::uint8_t* r = row.data();
+  std::uint8_t* o = out + 1;
+  std::memcpy(o, r, lead);
+  for (std::size_t i = lead; i < n; ++i) o[i] = static_cast<std::uint8_t>(r[i] - r[i - bpp]);
+}
+
+void FilterUp(std::span<const std::uint8_t> row, const std::uint8_t* prior, std::uint8_t* out) {
+  out[0] = png::kFilterUp;
+  const std::uint8_t* r = row.data();
+  std::uint8_t* o = out + 1;
+  for (std::size_t i = 0, n = row.size(); i < n; ++i) o[i] = static_cast<std::uint8_t>(r[i] - prior[i]);
+}
+
+void FilterAverage(std::span<const std::uint8_t> row, const std::uint8_t* prior, int bpp, std::uint8_t* out) {
+  out[0] = png::kFilterAverage;
+  const std::size_t n = row.size();
+  const std::size_t lead = std::min(n, static_cast<std::size_t>(bpp));
+  const std::uint8_t* r = row.data();
+  std::uint8_t* o = out + 1;
+  for (std::size_t i = 0; i < lead; ++i) o[i] = static_cast<std::uint8_t>(r[i] - (prior[i] >> 1));
+  for (std::size_t i = lead; i < n; ++i) o[i] = static_cast<std::uint8_t>(r[i] - ((r[i - bpp] + prior[i]) >> 1));
+}
+
+void FilterPaeth(std::span<const std::uint8_t> row, const std::uint8_t* prior, int bpp, std::uint8_t* out) {
+  out[0] = png::kFilterPaeth;
+  const std::size_t n = row.size();
+  const std::size_t lead = std::min(n, static_cast<std::size_t>(bpp));
+  const std::uint8_t* r = row.data();
+  std::uint8_t* o = out + 1;
+  // Left of the first pixel both left and upper-left are 0, so the predictor is above.
+  for (std::size_t i = 0; i < lead; ++i) o[i] = static_cast<std::uint8_t>(r[i] - prior[i]);
+  for (std::size_t i = lead; i < n; ++i)
+    o[i] = static_cast<std::uint8_t>(r[i] - PaethPredictor(r[i - bpp], prior[i], prior[i - bpp]));
+}
+
+std::int64_t RowScore(std::span<const std::uint8_t> filtered, int pngBitsPerPixel, std::span<std::uint32_t, 256> histogram) {
+  std::fill(histogram.begin(), histogram.end(), 0u);
+  for (const std::uint8_t byte : filtered) ++histogram[byte];
+  const auto n = static_cast<std::int64_t>(filtered.size());
+  std::int64_t distinct = 0;
+  std::int64_t c1 = 0, c2 = 0, c3 = 0;
+  for (const std::uint32_t count32 : histogram) {
+    const std::int64_t count = count32;
+    if (count != 0) ++distinct;
+    if (count >= c1) {
+      c3 = c2;
+      c2 = c1;
+      c1 = count;
+    } else if (count >= c2) {
+      c3 = c2;
+      c2 = count;
+    } else if (count >= c3) {
+      c3 = count;
+    }
+  }
+  if (distinct <= 8 || c1 * 100 >= 90 * n) return -1;
+  const double length = static_cast<double>(n);
+  const double spread = length / 1.5 / static_cast<double>(distinct);
+  const double score = pngBitsPerPixel < 8 ? spread * 1500 + (static_cast<double>(c1 + c2) / length) * 1000
+                                           : spread * 1000 + (static_cast<double>(c1 + c2 + c3) / length) * 1000;
+  return static_cast<std::int64_t>(std::trunc(score));
+}
+
+TRowBlock::TRowBlock(std::size_t rowSize) : capacity_(RowBlockPieceSize(rowSize)) {
+  constexpr std::size_t kAlignment = 32;
+  constexpr std::size_t kHistogramBytes = 256 * sizeof(std::uint32_t);
+  storage_ = std::make_unique<std::uint8_t[]>(4 * capacity_ + kHistogramBytes + kAlignment + 8);
+  const auto address = reinterpret_cast<std::uintptr_t>(storage_.get());
+  std::uint8_t* base = storage_.get() + ((kAlignment - address % kAlignment) % kAlignment);
+  current_ = base;
+  prior_ = base + capacity_;
+  best_ = base + 2 * capacity_;
+  trial_ = base + 3 * capacity_;
+  histogram_ = reinterpret_cast<std::uint32_t*>(base + 4 * capacity_);
+}
+
+namespace {
+
+void ApplyFilter(int type, TRowBlock& rows, std::uint8_t* out, int rowLength, int bpp) {
+  const std::span<const std::uint8_t> row(rows.Current(), static_cast<std::size_t>(rowLength - 1));
+  switch (type) {
+    case png::kFilterSub: FilterSub(row, bpp, out); break;
+    case png::kFilterUp: FilterUp(row, rows.Prior(), out); break;
+    case png::kFilterAverage: FilterAverage(row, rows.Prior(), bpp, out); break;
+    case png::kFilterPaeth: FilterPaeth(row, rows.Prior(), bpp, out); break;
+    default: FilterNone(row, out); break;
+  }
+}
+
+}  // namespace
+
+void ChooseAdaptiveFilter(TRowBlock& rows, int rowLength, int bpp, int pngBitsPerPixel, int sourceBits) {
+  const auto length = static_cast<std::size_t>(rowLength);
+  ApplyFilter(png::kFilterNone, rows, rows.Best(), rowLength, bpp);
+  std::int64_t best = RowScore({rows.Best(), length}, pngBitsPerPixel, rows.Histogram());
+  if (best == -1 || sourceBits == 4) return;
+  if (sourceBits == 1 || sourceBits == 8) best *= 2;
+  for (const int type : {png::kFilterSub, png::kFilterUp, png::kFilterAverage, png::kFilterPaeth}) {
+    ApplyFilter(type, rows, rows.Trial(), rowLength, bpp);
+    const std::int64_t score = RowScore({rows.Trial(), length}, pngBitsPerPixel, rows.Histogram());
+    if (score == -1) {
+      rows.SwapBestAndTrial();
+      return;
+    }
+    if (score > best) {
+      best = score;
+      rows.SwapBestAndTrial();
+    }
+  }
+}
+
+void FilterRow(TRowBlock& rows, int filterMode, int rowLength, int bpp, int pngBitsPerPixel, int sourceBits) {
+  switch (filterMode) {
+    case 0: ChooseAdaptiveFilter(rows, rowLength, bpp, pngBitsPerPixel, sourceBits); break;
+    case 2: ApplyFilter(png::kFilterSub, rows, rows.Best(), rowLength, bpp); break;
+    case 3: ApplyFilter(png::kFilterUp, rows, rows.Best(), rowLength, bpp); break;
+    case 4: ApplyFilter(png::kFilterAverage, rows, rows.Best(), rowLength, bpp); break;
+    case 5: ApplyFilter(png::kFilterPaeth, rows, rows.Best(), rowLength, bpp); break;
+    default: ApplyFilter(png::kFilterNone, rows, rows.Best(), rowLength, bpp); break;
+  }
+}
+
+int DeflateLevel(int compressionLevel) {
+  return compressionLevel >= 0 && compressionLevel <= 9 ? compressionLevel : Z_DEFAULT_COMPRESSION;
+}
+
+struct TDeflateRowWriter::ZStream {
+  z_stream stream{};
+  bool open = false;
+};
+
+TDeflateRowWriter::TDeflateRowWriter(FlushCallback flush)
+    : flush_(std::move(flush)), zstream_(std::make_unique<ZStream>()) {}
+
+TDeflateRowWriter::~TDeflateRowWriter() { Release(); }
+
+int TDeflateRowWriter::Init(int level, int bufferSize) {
+  if (bufferSize <= 0 || bufferSize >= kMaxBufferSize) bufferSize = kDefaultBufferSize;
+  if (output_) Release();
+  output_ = std::make_unique_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(bufferSize));
+  outputSize_ = bufferSize;
+  z_stream& z = zstream_->stream;
+  z = z_stream{};
+  z.next_out = output_.get();
+  z.avail_out = static_cast<uInt>(outputSize_);
+  if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return -1;
+  zstream_->open = true;
+  return 0;
+}
+
+int TDeflateRowWriter::EmptyOutput() {
+  z_stream& z = zstream_->stream;
+  const std::size_t filled = static_cast<std::size_t>(outputSize_) - z.avail_out;
+  const int result = flush_({output_.get(), filled});
+  z.next_out = output_.get();
+  z.avail_out = static_cast<uInt>(outputSize_);
+  return result;
+}
+
+int TDeflateRowWriter::Feed(const std::uint8_t* data, std::size_t count) {
+  if (!zstream_->open || !output_) return -1;
+  z_stream& z = zstream_->stream;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(count);
+  while (z.avail_in > 0) {
+    const int result = deflate(&z, Z_NO_FLUSH);
+    if (result < 0) return result;
+    if (z.avail_out == 0) {
+      if (const int flushed = EmptyOutput(); flushed != 0) return flushed;
+    }
+  }
+  return 0;
+}
+
+int TDeflateRowWriter::Row(TRowBlock& rows) {
+  const int bpp = PngBitsPerPixel < 8 ? 1 : (PngBitsPerPixel + 7) / 8;
+  FilterRow(rows, FilterMode, RowLength, bpp, PngBitsPerPixel, SourceBits);
+  return Feed(rows.Best(), static_cast<std::size_t>(RowLength));
+}
+
+int TDeflateRowWriter::Finish() {
+  if (!zstream_->open || !output_) return -1;
+  z_stream& z = zstream_->stream;
+  z.next_in = nullptr;
+  z.avail_in = 0;
+  for (;;) {
+    const int result = deflate(&z, Z_FINISH);
+    if (result < 0) return -1;
+    if (result == Z_STREAM_END) break;
+    if (z.avail_out == 0) {
+      if (const int flushed = EmptyOutput(); flushed != 0) return flushed;
+    }
+  }
+  int result = 0;
+  if (z.avail_out != static_cast<uInt>(outputSize_)) result = EmptyOutput();
+  deflateReset(&z);
+  return result;
+}
+
+void TDeflateRowWriter::Release() {
+  output_.reset();
+  outputSize_ = 0;
+  if (zstream_ && zstream_->open) {
+    deflateEnd(&zstream_->stream);
+    zstream_->open = false;
+  }
+}
+
+}  // namespace talvo
