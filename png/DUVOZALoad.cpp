@@ -1,17 +1,87 @@
-// Loading side of TDUVOZA and its registration (placeholders until the decoder lands).
+// Loading side of TDUVOZA and its registration with the picture container.
 #include "platform/Picture.h"
 #include "png/DUVOZA.h"
-#include "png/DUVOZAError.h"
-#include "png/DUVOZAMessages.h"
+#include "png/DUVOZAStream.h"
 
 namespace talvo {
+namespace {
 
-void TDUVOZA::LoadFromStream(TStream&) { throw EDUVOZA(messages::kPngLoadNotAvailable); }
+inline constexpr const char* kPngExtension = "png";
+inline constexpr const char* kPngDescription = "PNG Format";
 
-void TDUVOZA::ReadData(TStream&) { throw EDUVOZA(messages::kPngLoadNotAvailable); }
+// The decoder with the records and options every load hands over.
+void PrepareDecoder(TDUVOZAReadStream& decoder, TPngTimeRecord& time, TPngChromaticity& chroma,
+                    TPngGifControl& gif, TBitmap& mask) {
+  decoder.TimeRecord = &time;
+  decoder.ChromaRecord = &chroma;
+  decoder.GifControlRecord = &gif;
+  mask.MakeEmpty();
+  decoder.AlphaBitmap = &mask;
+}
 
-void TDUVOZA::Register() { throw EDUVOZA(messages::kPngLoadNotAvailable); }
+// The values a finished read hands back to the picture (Interlace aside).
+void TakeDecodedValues(TDUVOZA& picture, const TDUVOZAReadStream& decoder) {
+  picture.HasAlpha = decoder.HasAlpha;
+  picture.Comment = decoder.Comment;
+  picture.BackgroundColor = decoder.BackgroundColor;
+  picture.TransparentColor = decoder.TransparentColor;
+  picture.Gamma = decoder.Gamma;
+  picture.PhysUnit = static_cast<std::uint8_t>(decoder.ResolutionUnit);
+  picture.PhysX = decoder.ResolutionX;
+  picture.PhysY = decoder.ResolutionY;
+  picture.SignificantBits = decoder.SignificantBits;
+  picture.BitDepth = decoder.BitDepth;
+  picture.Grayscale = decoder.IsGray;
+}
 
-void TDUVOZA::Unregister() { throw EDUVOZA(messages::kPngLoadNotAvailable); }
+}  // namespace
+
+void TDUVOZA::LoadFromStream(TStream& stream) {
+  TDUVOZAReadStream decoder;
+  decoder.OnDecodeRow = OnDecodeRow;
+  decoder.OnKeyRequest = OnKeyRequest;
+  decoder.PresetKey = KeyText;
+  decoder.SkipMacBinary = SkipMacBinary;
+  decoder.Allow16BitRGB = Use16BitOutput;
+  PrepareDecoder(decoder, ModifiedTime, Chromaticity, GifControl, Mask());
+
+  TBitmap& image = Image();
+  if (OnProgress) {
+    TProgressEvent own = std::move(image.OnProgress);
+    image.OnProgress = OnProgress;
+    try {
+      decoder.ReadFromStream(&image, stream, 0);
+    } catch (...) {
+      image.OnProgress = std::move(own);
+      throw;
+    }
+    image.OnProgress = std::move(own);
+  } else {
+    decoder.ReadFromStream(&image, stream, 0);
+  }
+
+  Interlace = static_cast<std::uint8_t>(decoder.InterlaceMethod);
+  TakeDecodedValues(*this, decoder);
+  SyncTransparency(Image());
+}
+
+void TDUVOZA::ReadData(TStream& stream) {
+  externalImage_ = nullptr;
+  externalMask_ = nullptr;
+  TDUVOZAReadStream decoder;
+  PrepareDecoder(decoder, ModifiedTime, Chromaticity, GifControl, *alphaBitmap_);
+  decoder.ReadFromStream(bitmap_.get(), stream, 0);
+  TakeDecodedValues(*this, decoder);
+  SyncTransparency(*bitmap_);
+  Changed();
+}
+
+// A repeated registration replaces the entry with an identical one, so calling
+// this any number of times, from any thread, leaves one ".png" entry.
+void TDUVOZA::Register() {
+  TPicture::RegisterFileFormat(kPngExtension, kPngDescription, [] { return std::make_unique<TDUVOZA>(); });
+}
+
+void TDUVOZA::Unregister() { TPicture::UnregisterFileFormat(kPngExtension); }
 
 }  // namespace talvo

@@ -1,2 +1,76 @@
 #pragma once
-// Decoder side (filled in with the decoder).
+// Decoder side: row unfiltering as pure functions, and the inflate context
+// that turns the zlib stream of the image data into filtered rows. The zlib
+// glue returns int as zlib does: 0 (or 1 at the stream end) for success, a
+// negative value for failure; the decoder turns failures into its exception.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace talvo {
+
+// Reconstructs one filtered row in place. data holds the row's length bytes
+// after its filter-type byte; prior the previous reconstructed row of the same
+// pass (all zero for a pass's first row). bpp is bytes per complete pixel,
+// 1 for pixels narrower than a byte. data and prior must not overlap.
+// Returns 0, or -1 for a filter type above 4 (data is then unchanged).
+int UnfilterRow(std::uint8_t filterType, std::uint8_t* data, const std::uint8_t* prior, std::size_t length, int bpp);
+
+inline constexpr int kInflateInputSize = 32768;
+
+// The image data decompressor. Its feed routine is called whenever zlib has
+// used up the input: it puts compressed bytes into InputBuffer() and calls
+// SetInput, and returns 0, or anything else to fail the read.
+class TPNGInflater {
+ public:
+  using TFeedRoutine = std::function<int(TPNGInflater&)>;
+
+  TPNGInflater();
+  ~TPNGInflater();
+  TPNGInflater(const TPNGInflater&) = delete;
+  TPNGInflater& operator=(const TPNGInflater&) = delete;
+
+  std::uint8_t* InputBuffer() { return input_.get(); }
+  // Hands zlib count bytes from the start of InputBuffer().
+  void SetInput(int count);
+
+  TFeedRoutine Feed;
+  int InputBufferSize = 0;
+  // Bytes of one filtered row of the current pass, filter-type byte included.
+  int RowLength = 0;
+  // Not owned: the rows live in the decoder's row block.
+  std::uint8_t* CurrentRow = nullptr;
+  std::uint8_t* PriorRow = nullptr;
+  // PNG bits per complete pixel (bit depth x samples).
+  int BitsPerPixel = 0;
+
+ private:
+  friend int InflaterInit(TPNGInflater&);
+  friend int InflaterRead(TPNGInflater&, std::uint8_t*, int);
+  friend void InflaterReset(TPNGInflater&);
+  friend void InflaterFree(TPNGInflater&);
+
+  struct ZState;
+  std::unique_ptr<ZState> z_;
+  std::unique_ptr<std::uint8_t[]> input_;
+};
+
+// Allocates the input buffer and starts inflation of the zlib format with a
+// 32 KiB window; releases an earlier state first. 0, or -1 on failure.
+int InflaterInit(TPNGInflater& inflater);
+// Inflates exactly count bytes to out. Returns the last zlib result (0, or 1
+// at the stream end) when all were produced; otherwise the first negative zlib
+// result, the feed routine's non-zero result, or -1 when the stream ended (or
+// asked for a dictionary) before count bytes were produced.
+int InflaterRead(TPNGInflater& inflater, std::uint8_t* out, int count);
+// Reconstructs CurrentRow in place against PriorRow.
+int InflaterUnfilter(TPNGInflater& inflater);
+// Inflates RowLength bytes into CurrentRow and reconstructs them.
+int InflaterReadRow(TPNGInflater& inflater);
+// Resets the inflate stream for a new image and empties the input.
+void InflaterReset(TPNGInflater& inflater);
+// Releases the input buffer and ends the inflate stream; safe to repeat.
+void InflaterFree(TPNGInflater& inflater);
+
+}  // namespace talvo
