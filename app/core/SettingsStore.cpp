@@ -52,11 +52,12 @@ std::string UserConfigFolder() {
 std::string IniPathForExecutable(const std::string& exePath) {
   const std::filesystem::path exe(exePath);
   const std::filesystem::path folder = exe.has_parent_path() ? exe.parent_path() : std::filesystem::path(".");
-  if (::access(folder.c_str(), W_OK) == 0) return ChangeFileExt(exePath, kIniExtension);
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0)
+    return ChangeFileExt(exePath, kIniExtension);
 
   const std::filesystem::path configFolder = std::filesystem::path(UserConfigFolder()) / kConfigFolderName;
-  std::error_code ignored;
-  std::filesystem::create_directories(configFolder, ignored);
+  std::filesystem::create_directories(configFolder, error);
   return (configFolder / kConfigFileName).string();
 }
 

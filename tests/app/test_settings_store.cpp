@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "FileSizeLimit.h"
+#include "app/core/SettingsStore.h"
+#include "support/TestSupport.h"
+
+namespace talvo {
+namespace {
+
+using test::ScratchDir;
+
+void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::size_t FileCount(const std::filesystem::path& folder) {
+  return static_cast<std::size_t>(
+      std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
+}
+
+TEST(LoadSettingsTest, FirstStartWithoutFileTakesEveryDefault) {
+  ScratchDir dir;
+  KirrunSetting setting;
+  setting.back_color = 1;
+  setting.font_name = "other";
+  setting.format = 1;
+  setting.version = "1.2.6.93";
+  const auto position = LoadSettings((dir / "none.ini").string(), setting);
+
+  KirrunSetting expected;
+  expected.version = "1.2.6.93";  // not kept in the file, left alone
+  EXPECT_EQ(setting, expected);
+  EXPECT_TRUE(setting.restore_window);
+  EXPECT_EQ(setting.back_color, 16777215);
+  EXPECT_EQ(setting.word_color, 0);
+  EXPECT_EQ(setting.font_name, "MS UI Gothic");
+  EXPECT_FALSE(setting.corner_left || setting.corner_top || setting.back_trans);
+  EXPECT_EQ(setting.imagequality, 10);
+  EXPECT_EQ(setting.format, 0);
+  ASSERT_TRUE(position.has_value());
+  EXPECT_EQ(*position, (WindowPosition{0, 0}));
+}
+
+// One INI line and the field it should produce.
+struct ValueCase {
+  const char* fileText;
+  std::function<void(KirrunSetting&)> expect;
+  const char* description;
+};
+
+TEST(LoadSettingsTest, ParsesAndClampsEachValue) {
+  const ValueCase cases[] = {
+      {"[save]\r\nformat=5\r\n", [](KirrunSetting& s) { s.format = 1; }, "format above range"},
+      {"[save]\r\nformat=-3\r\n", [](KirrunSetting& s) { s.format = 0; }, "format below range"},
+      {"[save]\r\nformat=1\r\n", [](KirrunSetting& s) { s.format = 1; }, "png"},
+      {"[save]\r\nimagequality=0\r\n", [](KirrunSetting& s) { s.imagequality = 1; }, "quality below"},
+      {"[save]\r\nimagequality=11\r\n", [](KirrunSetting& s) { s.imagequality = 10; }, "quality above"},
+      {"[save]\r\nimagequality=abc\r\n", [](KirrunSetting& s) { s.imagequality = 10; }, "quality word"},
+      {"[save]\r\nimagequality=$3\r\n", [](KirrunSetting& s) { s.imagequality = 3; }, "quality hex"},
+      {"[colors]\r\nback_color=abc\r\n", [](KirrunSetting& s) { s.back_color = 16777215; }, "colour word"},
+      {"[colors]\r\nback_color=$FF\r\n", [](KirrunSetting& s) { s.back_color = 255; }, "colour hex"},
+      {"[colors]\r\nword_color=-1\r\n", [](KirrunSetting& s) { s.word_color = -1; }, "colour unchecked"},
+      {"[colors]\r\nback_trans=yes\r\n", [](KirrunSetting& s) { s.back_trans = false; }, "bool word"},
+      {"[colors]\r\nback_trans=0x1\r\n", [](KirrunSetting& s) { s.back_trans = true; }, "bool hex"},
+      {"[colors]\r\nback_trans=2\r\n", [](KirrunSetting& s) { s.back_trans = true; }, "bool two"},
+      {"[POSITION]\r\nTOP=1\r\nLeft=1\r\n",
+       [](KirrunSetting& s) { s.corner_top = s.corner_left = true; }, "corner, any case"},
+      {"[font]\r\nname=IPAGothic\r\n", [](KirrunSetting& s) { s.font_name = "IPAGothic"; }, "face"},
+      {"[font]\r\nname=\r\n", [](KirrunSetting& s) { s.font_name = ""; }, "empty face is taken"},
+  };
+  for (const ValueCase& c : cases) {
+    ScratchDir dir;
+    WriteText(dir / "a.ini", c.fileText);
+    KirrunSetting setting;
+    LoadSettings((dir / "a.ini").string(), setting);
+    KirrunSetting expected;
+    c.expect(expected);
+    EXPECT_EQ(setting, expected) << c.description;
+  }
+}
+
+TEST(LoadSettingsTest, WindowPositionOnlyWhenRestoring) {
+  ScratchDir dir;
+  WriteText(dir / "a.ini", "[window]\r\ntop=-20\r\nleft=3000\r\n");
+  KirrunSetting setting;
+  EXPECT_EQ(LoadSettings((dir / "a.ini").string(), setting), (WindowPosition{3000, -20}));
+
+  WriteText(dir / "a.ini", "[basic]\r\nPosition=0\r\n[window]\r\ntop=-20\r\nleft=3000\r\n");
+  EXPECT_EQ(LoadSettings((dir / "a.ini").string(), setting), std::nullopt);
+  EXPECT_FALSE(setting.restore_window);
+}
+
+TEST(LoadSettingsTest, UnreadableFileReadsLikeMissingOne) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "a.ini");
+  KirrunSetting setting;
+  setting.format = 1;
+  EXPECT_EQ(LoadSettings((dir / "a.ini").string(), setting), (WindowPosition{0, 0}));
+  EXPECT_EQ(setting, KirrunSetting{});
+}
+
+TEST(SaveSettingsTest, FreshFileHoldsAllElevenKeysInOrder) {
+  ScratchDir dir;
+  KirrunSetting setting;
+  setting.restore_window = false;
+  setting.back_color = 255;
+  setting.word_color = 65280;
+  setting.back_trans = true;
+  setting.font_name = "IPAゴシック";
+  setting.corner_top = true;
+  setting.format = 1;
+  setting.imagequality = 3;
+  setting.version = "never written";
+  ASSERT_TRUE(SaveSettings((dir / "a.ini").string(), setting, WindowPosition{-4, 77}));
+  EXPECT_EQ(ReadText(dir / "a.ini"),
+            "[basic]\r\nPosition=0\r\n\r\n"
+            "[colors]\r\nback_color=255\r\nword_color=65280\r\nback_trans=1\r\n\r\n"
+            "[window]\r\ntop=77\r\nleft=-4\r\n\r\n"
+            "[font]\r\nname=IPAゴシック\r\n\r\n"
+            "[position]\r\ntop=1\r\nleft=0\r\n\r\n"
+            "[save]\r\nformat=1\r\nimagequality=3\r\n\r\n");
+  EXPECT_EQ(FileCount(dir.Path()), 1u);
+
+  KirrunSetting loaded;
+  EXPECT_EQ(LoadSettings((dir / "a.ini").string(), loaded), std::nullopt);
+  setting.version.clear();
+  EXPECT_EQ(loaded, setting);
+}
+
+TEST(SaveSettingsTest, HandEditedFileKeepsUnknownKeysAndSections) {
+  ScratchDir dir;
+  WriteText(dir / "a.ini",
+            "; my notes\n[save]\nformat=1\nextra=keep me\n[plugins]\nenabled=1\n[Colors]\nback_color=$FF\n");
+  ASSERT_TRUE(SaveSettings((dir / "a.ini").string(), KirrunSetting{}, WindowPosition{1, 2}));
+  const std::string text = ReadText(dir / "a.ini");
+  EXPECT_EQ(text.find("; my notes"), std::string::npos);
+  EXPECT_NE(text.find("[save]\r\nformat=0\r\nextra=keep me\r\nimagequality=10\r\n\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[plugins]\r\nenabled=1\r\n\r\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("[Colors]\r\nback_color=16777215\r\nword_color=0\r\nback_trans=0\r\n\r\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("[colors]"), std::string::npos);
+}
+
+TEST(SaveSettingsTest, FailedWriteLeavesTheOldFileWhole) {
+  ScratchDir dir;
+  const auto path = dir / "a.ini";
+  const std::string old = "[save]\r\nformat=1\r\nextra=" + std::string(200, 'x') + "\r\n";
+  WriteText(path, old);
+  // The new text is longer than 100 bytes, so writing it fails part-way.
+  const int result = test::RunWithFileSizeLimit(100, [&] {
+    return SaveSettings(path.string(), KirrunSetting{}, WindowPosition{}) ? 0 : 1;
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(ReadText(path), old);
+  EXPECT_EQ(FileCount(dir.Path()), 1u) << "a temporary file was left behind";
+}
+
+TEST(SaveSettingsTest, UnwritableFolderReportsFailure) {
+  ScratchDir dir;
+  WriteText(dir / "plain", "x");
+  EXPECT_FALSE(SaveSettings((dir / "plain" / "a.ini").string(), KirrunSetting{}, WindowPosition{}));
+}
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST(IniPathTest, BesideAWritableExecutable) {
+  ScratchDir dir;
+  EXPECT_EQ(IniPathForExecutable((dir / "talvo-image-tool").string()), (dir / "talvo-image-tool.ini").string());
+  EXPECT_EQ(IniPathForExecutable((dir / "stamp.exe").string()), (dir / "stamp.ini").string());
+  std::filesystem::create_directory(dir / "v1.2");
+  EXPECT_EQ(IniPathForExecutable((dir / "v1.2" / "tool").string()), (dir / "v1.2" / "tool.ini").string());
+}
+
+TEST(IniPathTest, UserConfigFolderWhenTheProgramFolderCannotBeWritten) {
+  ScratchDir dir;
+  WriteText(dir / "plain", "x");
+  const std::string exe = (dir / "plain" / "talvo-image-tool").string();
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "xdg").string());
+    EXPECT_EQ(IniPathForExecutable(exe), (dir / "xdg" / "talvo-image-tool" / "talvo-image-tool.ini").string());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "xdg" / "talvo-image-tool"));
+  }
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "");
+    ScopedEnv home("HOME", (dir / "home").string());
+    EXPECT_EQ(IniPathForExecutable(exe),
+              (dir / "home" / ".config" / "talvo-image-tool" / "talvo-image-tool.ini").string());
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "home" / ".config" / "talvo-image-tool"));
+  }
+}
+
+}  // namespace
+}  // namespace talvo
