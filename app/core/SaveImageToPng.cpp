@@ -1,18 +1,23 @@
 #include <string>
 
 #include "app/core/DropPipeline.h"
-#include "platform/Exceptions.h"
+#include "app/core/FileNames.h"
+#include "platform/SafeFileWrite.h"
+#include "png/DUVOZA.h"
 
 namespace talvo {
 
 namespace {
-constexpr const char* kPngOutputUnavailable = "PNG output is not available yet";
+constexpr const char* kPngExtension = ".png";
+// Quality 1 gives zlib level 9, quality 10 level 0 (stored blocks).
+constexpr std::int32_t kPngLevelFromQuality = 10;
 }  // namespace
 
-// Placeholder until the PNG writer lands.
 void DropPipeline::SaveImageToPng(const std::string& path) {
-  (void)path;
-  throw Exception(kPngOutputUnavailable);
+  TDUVOZA picture;
+  picture.CompressionLevel = kPngLevelFromQuality - setting_.imagequality;
+  picture.Assign(*work_);
+  WriteFileAtomically(ChangeFileExt(path, kPngExtension), [&picture](TStream& out) { picture.SaveToStream(out); });
 }
 
 }  // namespace talvo

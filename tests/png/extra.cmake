@@ -1,0 +1,12 @@
+# libpng decodes what the encoder writes, independently of our decoder.
+find_package(PNG REQUIRED)
+foreach(target IN ITEMS png_test_write_libpng png_test_write_chunks png_test_duvoza)
+  if(TARGET ${target})
+    target_link_libraries(${target} PRIVATE PNG::PNG ZLIB::ZLIB)
+  endif()
+endforeach()
+foreach(target IN ITEMS png_test_filters png_test_write_format png_test_rur_write)
+  if(TARGET ${target})
+    target_link_libraries(${target} PRIVATE ZLIB::ZLIB)
+  endif()
+endforeach()
