@@ -203,23 +203,23 @@ TFontEngine::~TFontEngine() = default;
 
 TFontEngine::Face& TFontEngine::FaceFor(const TFontRequest& font) {
   if (font.PixelSize < 1 || font.PixelSize > kMaxPixelSize) throw Exception(kFontSizeOutOfRange);
-  auto& slot = faces_[{font.Name, font.Bold}];
-  if (!slot) {
+  const auto key = std::make_pair(font.Name, font.Bold);
+  auto found = faces_.find(key);
+  if (found == faces_.end()) {
     const TFontFile file = FindFontFile(font.Name, font.Bold);
-    FT_Face face = nullptr;
-    if (FT_New_Face(library_->handle.get(), file.Path.c_str(), file.FaceIndex, &face) != 0) {
-      faces_.erase({font.Name, font.Bold});
-      throw Exception(kFontFileUnreadable);
-    }
     auto opened = std::make_unique<Face>();
+    FT_Face face = nullptr;
+    if (FT_New_Face(library_->handle.get(), file.Path.c_str(), file.FaceIndex, &face) != 0)
+      throw Exception(kFontFileUnreadable);
     opened->handle.reset(face);
     opened->syntheticBold = file.SyntheticBold;
     FT_Select_Charmap(face, FT_ENCODING_UNICODE);
-    slot = std::move(opened);
+    found = faces_.emplace(key, std::move(opened)).first;
   }
-  if (FT_Set_Pixel_Sizes(slot->handle.get(), 0, static_cast<FT_UInt>(font.PixelSize)) != 0)
+  Face& slot = *found->second;
+  if (FT_Set_Pixel_Sizes(slot.handle.get(), 0, static_cast<FT_UInt>(font.PixelSize)) != 0)
     throw Exception(kFontSizeOutOfRange);
-  return *slot;
+  return slot;
 }
 
 TSize TFontEngine::Measure(const TFontRequest& font, const std::string& utf8) {
