@@ -60,28 +60,13 @@ TColor ReadColor(const std::uint8_t* row, int x, TPixelFormat format, const TPal
   }
 }
 
-int NearestEntry(const TPalette& palette, TColor c) {
-  int best = 0;
-  int bestDistance = 1 << 30;
-  for (int i = 0; i < palette.Count(); ++i) {
-    const auto& e = palette[i];
-    const int d = std::abs(e.peRed - RedOf(c)) + std::abs(e.peGreen - GreenOf(c)) + std::abs(e.peBlue - BlueOf(c));
-    if (d < bestDistance) {
-      bestDistance = d;
-      best = i;
-      if (d == 0) break;
-    }
-  }
-  return best;
-}
-
 void WriteColor(std::uint8_t* row, int x, TPixelFormat format, const TPalette& palette, TColor c) {
   const unsigned r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
   switch (format) {
     case TPixelFormat::pf1bit:
     case TPixelFormat::pf4bit:
     case TPixelFormat::pf8bit:
-      WriteIndex(row, x, IndexBits(format), static_cast<std::uint32_t>(NearestEntry(palette, c)));
+      WriteIndex(row, x, IndexBits(format), static_cast<std::uint32_t>(NearestPaletteEntry(palette, c)));
       break;
     case TPixelFormat::pf15bit: {
       const unsigned w = ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
