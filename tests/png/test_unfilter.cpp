@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "png/TkZLIB.h"
+
+namespace talvo {
+namespace {
+
+using Row = std::vector<std::uint8_t>;
+
+// Golden rows: filtered data reconstructed against a prior row.
+struct UnfilterCase {
+  const char* what;
+  std::uint8_t type;
+  int bpp;
+  Row prior;
+  Row filtered;
+  Row expected;
+};
+
+TEST(UnfilterRow, ReconstructsEveryFilterType) {
+  const UnfilterCase cases[] = {
+      {"none", 0, 1, {9, 9, 9}, {1, 2, 3}, {1, 2, 3}},
+      {"sub, bpp 1", 1, 1, {9, 9, 9}, {1, 2, 3}, {1, 3, 6}},
+      {"sub, bpp 3", 1, 3, {0, 0, 0, 0, 0, 0}, {1, 2, 3, 10, 20, 250}, {1, 2, 3, 11, 22, 253}},
+      {"sub wraps modulo 256", 1, 1, {0, 0}, {200, 100}, {200, 44}},
+      {"up", 2, 1, {10, 20, 250}, {1, 2, 10}, {11, 22, 4}},
+      // Average: b / 2 for the first bpp bytes, then (a + b) / 2 with a 9-bit sum.
+      {"average, bpp 2", 3, 2, {10, 21, 255, 255}, {1, 1, 1, 1}, {6, 11, 131, 134}},
+      {"average of 9-bit sum", 3, 1, {255, 255}, {255, 0}, {126, 190}},
+      // Paeth adds b for the first bpp bytes.
+      {"paeth lead bytes add b", 4, 2, {7, 8, 0, 0}, {1, 1, 0, 0}, {8, 9, 0, 0}},
+      // Second byte: a = 6, b = 12, c = 10 -> pa = pc = 2 < pb = 4: a.
+      {"paeth pa == pc ties go to a", 4, 1, {10, 12}, {252, 1}, {6, 7}},
+      // a = 0, b = 6, c = 2 -> pb = pc = 2 < pa = 4: b.
+      {"paeth pb == pc ties go to b", 4, 1, {2, 6}, {254, 1}, {0, 7}},
+      // a = 10, b = 20, c = 12 -> pa = 8, pb = 2, pc = 6: b.
+      {"paeth picks b", 4, 1, {12, 20}, {254, 1}, {10, 21}},
+      // a = 4, b = 0, c = 2 -> pa = pb = 2, pc = 0: c.
+      {"paeth picks c", 4, 1, {2, 0}, {2, 1}, {4, 3}},
+  };
+  for (const auto& c : cases) {
+    Row data = c.filtered;
+    EXPECT_EQ(UnfilterRow(c.type, data.data(), c.prior.data(), data.size(), c.bpp), 0) << c.what;
+    EXPECT_EQ(data, c.expected) << c.what;
+  }
+}
+
+TEST(UnfilterRow, RefusesFilterTypesAboveFourAndLeavesTheRow) {
+  for (const std::uint8_t type : {5, 6, 255}) {
+    Row data{1, 2, 3};
+    const Row prior{4, 5, 6};
+    EXPECT_EQ(UnfilterRow(type, data.data(), prior.data(), data.size(), 1), -1);
+    EXPECT_EQ(data, (Row{1, 2, 3}));
+  }
+}
+
+TEST(UnfilterRow, WideStridesMatchAByteByByteReference) {
+  // Every filter at every pixel size the decoder uses, against a plain
+  // transcription of the reconstruction rules.
+  for (const int bpp : {1, 2, 3, 4, 6, 8}) {
+    for (std::uint8_t type = 1; type <= 4; ++type) {
+      Row prior(48), data(48);
+      for (std::size_t i = 0; i < data.size(); ++i) {
+        prior[i] = static_cast<std::uint8_t>(i * 37 + bpp);
+        data[i] = static_cast<std::uint8_t>(i * 91 + type * 13);
+      }
+      Row expected = data;
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        const int a = i >= static_cast<std::size_t>(bpp) ? expected[i - bpp] : 0;
+        const int b = prior[i];
+        const int c = i >= static_cast<std::size_t>(bpp) ? prior[i - bpp] : 0;
+        int add = 0;
+        if (type == 1) add = a;
+        if (type == 2) add = b;
+        if (type == 3) add = (a + b) / 2;
+        if (type == 4) {
+          const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+          add = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        }
+        expected[i] = static_cast<std::uint8_t>(expected[i] + add);
+      }
+      EXPECT_EQ(UnfilterRow(type, data.data(), prior.data(), data.size(), bpp), 0);
+      EXPECT_EQ(data, expected) << "bpp " << bpp << " type " << int{type};
+    }
+  }
+}
+
+}  // namespace
+}  // namespace talvo
