@@ -273,24 +273,19 @@ void ReadImage(TStream& stream, const DibHeader& h, const TPalette& palette, std
   std::int64_t consumed = 0;
   {
     ChangeEventDetach quiet(bitmap);
-    try {
-      bitmap.MakeEmpty();
-      bitmap.SetPixelFormat(layout.format);
-      bitmap.SetPalette(palette);
-      bitmap.SetSize(static_cast<int>(h.width), static_cast<int>(h.height));
-      if (h.Pixels() != 0) {
-        if (h.IsRle()) {
-          consumed = ReadRleData(stream, h, available, bitmap);
-        } else {
-          ReadUncompressedRows(stream, h, layout, bitmap);
-          consumed = FileImageBytes(h);
-        }
+    bitmap.MakeEmpty();
+    bitmap.SetPixelFormat(layout.format);
+    bitmap.SetPalette(palette);
+    bitmap.SetSize(static_cast<int>(h.width), static_cast<int>(h.height));
+    if (h.Pixels() != 0) {
+      if (h.IsRle()) {
+        consumed = ReadRleData(stream, h, available, bitmap);
+      } else {
+        ReadUncompressedRows(stream, h, layout, bitmap);
+        consumed = FileImageBytes(h);
       }
-      if (IsIndexed(layout.format)) bitmap.SetPalette(CoverIndices(palette, bitmap));
-    } catch (...) {
-      bitmap.MakeEmpty();
-      throw;
     }
+    if (IsIndexed(layout.format)) bitmap.SetPalette(CoverIndices(palette, bitmap));
   }
   stream.SetPosition(start + consumed);
   bitmap.NotifyChanged();
@@ -321,21 +316,38 @@ void ReadDibAt(TStream& stream, std::optional<std::int64_t> pixelOffset, TBitmap
   ReadImage(stream, h, palette, end - *pixelOffset, bitmap);
 }
 
-}  // namespace
-
-void ReadBmp(TStream& stream, TBitmap& bitmap) {
+// Reads the file header at the stream's position; returns the stream
+// position of the pixel data.
+std::int64_t ReadFileHeader(TStream& stream) {
   const std::int64_t start = stream.Position();
   std::uint8_t fileHeader[kFileHeaderSize] = {};
   const std::int64_t got = std::min<std::int64_t>(Remaining(stream), kFileHeaderSize);
   stream.ReadBuffer(fileHeader, got);
   if (got < 2 || fileHeader[0] != kSignature[0] || fileHeader[1] != kSignature[1]) throw EInvalidGraphic(kNotBitmap);
   if (got < kFileHeaderSize) throw EInvalidGraphic(kTruncated);
-  ReadDibAt(stream, start + ReadLE32(fileHeader + kPixelOffsetField), bitmap);
+  return start + ReadLE32(fileHeader + kPixelOffsetField);
+}
+
+// Runs load; a failed load leaves the bitmap empty.
+template <typename Load>
+void LoadOrEmpty(TBitmap& bitmap, Load load) {
+  try {
+    load();
+  } catch (...) {
+    bitmap.MakeEmpty();
+    throw;
+  }
+}
+
+}  // namespace
+
+void ReadBmp(TStream& stream, TBitmap& bitmap) {
+  LoadOrEmpty(bitmap, [&] { ReadDibAt(stream, ReadFileHeader(stream), bitmap); });
 }
 
 void ReadDib(std::span<const std::uint8_t> block, TBitmap& bitmap) {
   TReadOnlyMemoryStream stream(block);
-  ReadDibAt(stream, std::nullopt, bitmap);
+  LoadOrEmpty(bitmap, [&] { ReadDibAt(stream, std::nullopt, bitmap); });
 }
 
 }  // namespace talvo
