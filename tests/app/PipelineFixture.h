@@ -1,0 +1,46 @@
+#pragma once
+// Shared pieces of the pipeline tests: a message sink that records, and file helpers.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/MessageSink.h"
+#include "app/core/Messages.h"
+
+namespace talvo::test {
+
+struct Message {
+  std::string text;
+  std::string caption;
+  friend bool operator==(const Message&, const Message&) = default;
+  friend void PrintTo(const Message& m, std::ostream* os) { *os << m.caption << ": " << m.text; }
+};
+
+class RecordingSink : public MessageSink {
+ public:
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    if (onShow) onShow(text);
+    messages.push_back(Message{text, caption});
+  }
+  std::vector<Message> messages;
+  // Called before a message is recorded, as if the user looked around while the box was up.
+  std::function<void(const std::string& text)> onShow;
+};
+
+inline const Message kRefused{kNotBitmapText, kErrorCaption};
+inline const Message kFailed{kLoadFailedText, kErrorCaption};
+inline const Message kSomeFailed{kSomeFailedText, kReportCaption};
+inline const Message kAllDone{kAllDoneText, kReportCaption};
+
+inline std::vector<std::string> FileNamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace talvo::test
