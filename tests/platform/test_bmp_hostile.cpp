@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -252,6 +254,35 @@ TEST(BmpHostile, IndicesBeyondThePaletteAreCovered) {
     for (int x = 0; x < 3; ++x) EXPECT_LT(IndexAt(bitmap, x, 0), bitmap.Palette().Count());
     const auto copy = bitmap.CopyAs24Bit();
     EXPECT_EQ(copy->Width(), 3);
+  }
+}
+
+// Seeded random byte changes to every fixture, mostly in the headers: each
+// result either loads into a bitmap whose palette covers every index, or
+// raises EInvalidGraphic; no other exception escapes.
+TEST(BmpHostile, MutatedFixturesLoadOrRaiseInvalidGraphic) {
+  std::mt19937 random(2026);
+  for (const auto& entry : std::filesystem::directory_iterator(test::DataDir() / "bmp")) {
+    if (entry.path().extension() != ".bmp") continue;
+    SCOPED_TRACE(entry.path().filename().string());
+    const Bytes original = test::ReadWholeFile(entry.path());
+    for (int round = 0; round < 300; ++round) {
+      Bytes file = original;
+      for (unsigned i = 0, changes = 1 + random() % 4; i < changes; ++i) {
+        const std::size_t span = random() % 2 ? std::min<std::size_t>(file.size(), 70) : file.size();
+        file[random() % span] = static_cast<std::uint8_t>(random());
+      }
+      TBitmap bitmap;
+      try {
+        Load(file, bitmap);
+      } catch (const EInvalidGraphic&) {
+        continue;
+      }
+      if (!IsIndexed(bitmap.PixelFormat())) continue;
+      for (int y = 0; y < bitmap.Height(); ++y)
+        for (int x = 0; x < bitmap.Width(); ++x)
+          ASSERT_LT(IndexAt(bitmap, x, y), bitmap.Palette().Count()) << "round " << round;
+    }
   }
 }
 
