@@ -203,12 +203,17 @@ class RowBlockReader {
 // Bytes the uncompressed pixel data occupies in the file.
 std::int64_t FileImageBytes(const DibHeader& h) { return ((h.width * h.bitCount + 31) / 32) * 4 * h.height; }
 
+// Bytes of RLE data: the header's image size when it gives one that fits.
+std::int64_t RleDataBytes(const DibHeader& h, std::int64_t available) {
+  return h.imageSize != 0 ? std::min<std::int64_t>(h.imageSize, available) : available;
+}
+
 // Checks the pixel data the header claims against the bytes available, so
 // that nothing is allocated for data the file does not hold.
 void CheckPixelDataFits(const DibHeader& h, std::int64_t available) {
   if (h.Pixels() == 0) return;
   if (h.IsRle()) {
-    if (h.Pixels() > available * kMaxRlePixelsPerByte) throw EInvalidGraphic(kRleTooShort);
+    if (h.Pixels() > RleDataBytes(h, available) * kMaxRlePixelsPerByte) throw EInvalidGraphic(kRleTooShort);
   } else if (FileImageBytes(h) > available) {
     throw EInvalidGraphic(kTruncated);
   }
@@ -230,7 +235,7 @@ void ReadUncompressedRows(TStream& stream, const DibHeader& h, const PixelLayout
 
 // Returns the bytes consumed.
 std::int64_t ReadRleData(TStream& stream, const DibHeader& h, std::int64_t available, TBitmap& bitmap) {
-  const std::int64_t dataBytes = h.imageSize != 0 ? std::min<std::int64_t>(h.imageSize, available) : available;
+  const std::int64_t dataBytes = RleDataBytes(h, available);
   std::vector<std::uint8_t> data(static_cast<std::size_t>(dataBytes));
   stream.ReadBuffer(data.data(), dataBytes);
   return static_cast<std::int64_t>(DecodeRle(data, h.bitCount, h.topDown, bitmap));
