@@ -10,3 +10,9 @@ foreach(target IN ITEMS png_test_filters png_test_write_format png_test_rur_writ
     target_link_libraries(${target} PRIVATE ZLIB::ZLIB)
   endif()
 endforeach()
+# The decoder tests build their fixtures with zlib (deflate and CRC-32).
+file(GLOB talvo_png_read_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/test_read*.cpp)
+foreach(source IN LISTS talvo_png_read_tests)
+  get_filename_component(name ${source} NAME_WE)
+  target_link_libraries(png_${name} PRIVATE ZLIB::ZLIB)
+endforeach()
