@@ -1,0 +1,33 @@
+#pragma once
+// Progress of a long drop: appears once a drop has run for about half a
+// second and shows files done of files dropped and the current file's percent.
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QWidget>
+#include <memory>
+
+namespace talvo {
+
+class DropProgress {
+ public:
+  // How long a drop runs before its progress shows.
+  static constexpr int kShowAfterMs = 500;
+
+  explicit DropProgress(QWidget* owner);
+  ~DropProgress();
+  DropProgress(const DropProgress&) = delete;
+  DropProgress& operator=(const DropProgress&) = delete;
+
+  // Reports work done; repaints the display without taking user input.
+  void Update(int done, int total, int percent);
+  // True once the display has been shown in this drop.
+  bool Shown() const { return dialog_ != nullptr; }
+
+ private:
+  QPointer<QWidget> owner_;
+  QElapsedTimer clock_;
+  std::unique_ptr<QProgressDialog> dialog_;
+};
+
+}  // namespace talvo

@@ -1,0 +1,16 @@
+#pragma once
+// The pictures compiled into the program.
+#include <QPixmap>
+#include <QString>
+
+namespace talvo {
+
+inline constexpr const char* kBackgroundPicture = "background.png";
+inline constexpr const char* kSamplePicture = "sample.png";
+inline constexpr const char* kIconPicture = "icon.png";
+
+// One of the program's pictures by file name; a null pixmap when it cannot be
+// read.
+QPixmap ProgramPicture(const QString& name);
+
+}  // namespace talvo

@@ -1,0 +1,57 @@
+#include "app/ScreenshotMode.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QTest>
+
+#include "app/Unit1.h"
+#include "app/Unit2.h"
+#include "app/Version.h"
+
+namespace talvo {
+
+namespace {
+constexpr int kSettleMs = 300;
+
+void Settle() {
+  QCoreApplication::processEvents();
+  QTest::qWait(kSettleMs);
+}
+
+bool Save(const QPixmap& picture, const QString& folder, const char* name) {
+  return picture.save(QDir(folder).filePath(QString::fromLatin1(name)));
+}
+}  // namespace
+
+int SaveScreenshots(TForm1& form, const QString& folder) {
+  QDir().mkpath(folder);
+  bool saved = true;
+  form.show();
+  Settle();
+  saved &= Save(form.grab(), folder, "main.png");
+
+  TSettingForm settings(&form);
+  settings.setting = form.setting;
+  settings.show();
+  Settle();
+  saved &= Save(settings.grab(), folder, "settings.png");
+  if (QScreen* screen = QGuiApplication::primaryScreen()) saved &= Save(screen->grabWindow(0), folder, "screen.png");
+  settings.ui.CheckBox1->click();
+  settings.PreViewImageMouseUp(TMouseButton::mbLeft, 0, 0);
+  Settle();
+  saved &= Save(settings.grab(), folder, "settings-transparent.png");
+  settings.hide();
+
+  TVersionDialog about(&form);
+  about.setting = form.setting;
+  about.show();
+  Settle();
+  saved &= Save(about.grab(), folder, "about.png");
+  about.hide();
+  return saved ? 0 : 1;
+}
+
+}  // namespace talvo

@@ -1,0 +1,15 @@
+#pragma once
+// A hidden start-up mode for looking at the windows without a person: saves
+// pictures of the main window and both dialogs into a folder, then returns.
+#include <QString>
+
+namespace talvo {
+
+class TForm1;
+
+// Shows form, saves main.png, settings.png, settings-transparent.png,
+// about.png and screen.png (the whole screen with the settings dialog over the
+// main window) into folder. Returns 0 when every picture was saved.
+int SaveScreenshots(TForm1& form, const QString& folder);
+
+}  // namespace talvo

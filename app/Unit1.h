@@ -1,0 +1,67 @@
+#pragma once
+// TForm1: the main window. Owns the live settings record, takes file drops
+// and hands them to the pipeline, and opens the two dialogs.
+#include <QMainWindow>
+#include <QMenu>
+#include <string>
+#include <vector>
+
+#include "app/QtMessageSink.h"
+#include "app/core/MessageSink.h"
+#include "app/core/setting_common.h"
+#include "ui_Unit1.h"
+
+namespace talvo {
+
+class TForm1 : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // Designed position of the window's frame when no saved one applies.
+  static constexpr int kDesignedLeft = 192;
+  static constexpr int kDesignedTop = 107;
+
+  // exePath names the program file whose version is shown; iniPath the
+  // settings file read now and written when the window is closed.
+  TForm1(std::string exePath, std::string iniPath, QWidget* parent = nullptr);
+  ~TForm1() override;
+
+  // The live settings record.
+  KirrunSetting setting;
+
+  Ui::TForm1 ui;
+  QMenu* PopupMenu1;
+
+  void FormCreate();
+  void FormClose();
+  void Exit1Click();
+  void SettingClick();
+  void About1Click();
+  // Runs the pipeline over the paths in order; the summary follows the last.
+  void DropFiles(const std::vector<std::string>& paths);
+
+  bool had_error() const { return had_error_; }
+  // Where message boxes go; nullptr restores the window's own boxes. The
+  // sink is borrowed.
+  void SetMessageSink(MessageSink* sink) { sink_ = sink != nullptr ? sink : &boxes_; }
+
+ signals:
+  // Emitted after a drop's summary has been shown.
+  void DropFinished();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  std::string exePath_;
+  std::string iniPath_;
+  QtMessageSink boxes_;
+  MessageSink* sink_ = &boxes_;
+  bool had_error_ = false;
+  bool dropping_ = false;
+  bool exiting_ = false;
+};
+
+}  // namespace talvo

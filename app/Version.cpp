@@ -1,0 +1,36 @@
+#include "app/Version.h"
+
+#include "app/ModalResult.h"
+#include "app/ProgramPictures.h"
+#include "app/QtConversions.h"
+#include "app/WindowFonts.h"
+#include "app/core/VersionDialogText.h"
+
+namespace talvo {
+
+TVersionDialog::TVersionDialog(QWidget* owner) : QDialog(owner) {
+  ui.setupUi(this);
+  setFont(DialogFont());
+  setFixedSize(size());
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  setModal(true);
+  ui.SoftIcon->setPixmap(ProgramPicture(kIconPicture));
+  ui.SoftIcon->adjustSize();
+  for (QLabel* label : {ui.SoftNameLabel, ui.CopyRightLabel, ui.Label3, ui.Label2, ui.Label1}) label->adjustSize();
+  connect(ui.OkButton, &QPushButton::clicked, this, &TVersionDialog::OkButtonClick);
+}
+
+void TVersionDialog::showEvent(QShowEvent* event) {
+  FormShow();
+  QDialog::showEvent(event);
+}
+
+void TVersionDialog::FormShow() {
+  ui.VersionLabel->setText(ToQString(VersionCaption(setting.version)));
+  ui.VersionLabel->adjustSize();
+}
+
+void TVersionDialog::OkButtonClick() { done(kModalResultOk); }
+
+}  // namespace talvo

@@ -1,0 +1,84 @@
+#include "support/GuiTestSupport.h"
+
+#include <QApplication>
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+
+#include "support/TestSupport.h"
+
+namespace talvo::test {
+
+namespace {
+void PutLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+}
+
+constexpr int kPollMs = 10;
+}  // namespace
+
+void WriteSolidBmp(const std::filesystem::path& path, int width, int height, std::uint32_t color) {
+  const int rowBytes = (width * 3 + 3) / 4 * 4;
+  const auto imageBytes = static_cast<std::uint32_t>(rowBytes * height);
+  std::vector<std::uint8_t> out;
+  out.push_back('B');
+  out.push_back('M');
+  PutLE(out, 54 + imageBytes, 4);
+  PutLE(out, 0, 4);
+  PutLE(out, 54, 4);
+  PutLE(out, 40, 4);
+  PutLE(out, static_cast<std::uint32_t>(width), 4);
+  PutLE(out, static_cast<std::uint32_t>(height), 4);
+  PutLE(out, 1, 2);
+  PutLE(out, 24, 2);
+  PutLE(out, 0, 4);
+  PutLE(out, imageBytes, 4);
+  PutLE(out, 2835, 4);
+  PutLE(out, 2835, 4);
+  PutLE(out, 0, 4);
+  PutLE(out, 0, 4);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      out.push_back(static_cast<std::uint8_t>(color >> 16));
+      out.push_back(static_cast<std::uint8_t>(color >> 8));
+      out.push_back(static_cast<std::uint8_t>(color));
+    }
+    out.resize(out.size() + static_cast<std::size_t>(rowBytes - width * 3), 0);
+  }
+  WriteWholeFile(path, out);
+}
+
+WhenModalShown::WhenModalShown(std::function<void(QWidget* modal)> action)
+    : poll_(std::make_unique<QTimer>()), action_(std::move(action)) {
+  poll_->setInterval(kPollMs);
+  QObject::connect(poll_.get(), &QTimer::timeout, [this] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr || !modal->isVisible()) return;
+    poll_->stop();
+    ran_ = true;
+    action_(modal);
+  });
+  poll_->start();
+}
+
+WhenModalShown::~WhenModalShown() = default;
+
+std::vector<std::pair<std::string, std::string>> IniEntries(const std::filesystem::path& path) {
+  std::vector<std::pair<std::string, std::string>> entries;
+  std::ifstream in(path, std::ios::binary);
+  std::string line;
+  std::string section;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+      section = line.substr(1, line.size() - 2);
+      std::transform(section.begin(), section.end(), section.begin(),
+                     [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    } else if (!line.empty()) {
+      entries.emplace_back(section, line);
+    }
+  }
+  return entries;
+}
+
+}  // namespace talvo::test

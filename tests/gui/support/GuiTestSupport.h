@@ -1,0 +1,55 @@
+#pragma once
+// Shared pieces of the GUI tests: a message sink that records instead of
+// showing, bitmap files written byte by byte, and a way to act on a modal
+// dialog while its loop runs.
+#include <QTimer>
+#include <QWidget>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/MessageSink.h"
+
+namespace talvo::test {
+
+struct ShownMessage {
+  std::string text;
+  std::string caption;
+  friend bool operator==(const ShownMessage&, const ShownMessage&) = default;
+};
+
+class RecordingSink : public MessageSink {
+ public:
+  void ShowMessage(const std::string& text, const std::string& caption) override {
+    shown.push_back({text, caption});
+  }
+  std::vector<ShownMessage> shown;
+};
+
+// Writes a bottom-up 24-bit BMP file of one colour (0x00BBGGRR).
+void WriteSolidBmp(const std::filesystem::path& path, int width, int height, std::uint32_t color);
+
+// While alive, runs action once on the application's modal widget as soon as
+// one is shown (that is, from inside a modal dialog's exec()).
+class WhenModalShown {
+ public:
+  explicit WhenModalShown(std::function<void(QWidget* modal)> action);
+  ~WhenModalShown();
+  WhenModalShown(const WhenModalShown&) = delete;
+  WhenModalShown& operator=(const WhenModalShown&) = delete;
+  bool Ran() const { return ran_; }
+
+ private:
+  std::unique_ptr<QTimer> poll_;
+  std::function<void(QWidget* modal)> action_;
+  bool ran_ = false;
+};
+
+// The INI file's lines as (section, key=value) pairs, sections lower-cased.
+std::vector<std::pair<std::string, std::string>> IniEntries(const std::filesystem::path& path);
+
+}  // namespace talvo::test

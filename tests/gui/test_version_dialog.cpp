@@ -1,0 +1,58 @@
+// The about dialog under the offscreen platform.
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "app/Unit1.h"
+#include "app/Version.h"
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace talvo {
+namespace {
+
+TEST(VersionDialogTest, LayoutMatchesTheDesign) {
+  TVersionDialog dialog(nullptr);
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("バージョン情報"));
+  EXPECT_EQ(dialog.size(), QSize(216, 150));
+  EXPECT_EQ(dialog.ui.Panel1->geometry(), QRect(8, 8, 201, 105));
+  EXPECT_EQ(dialog.ui.Panel1->frameShadow(), QFrame::Sunken);
+  EXPECT_EQ(dialog.ui.SoftIcon->geometry(), QRect(8, 8, 32, 32));
+  EXPECT_EQ(dialog.ui.SoftIcon->pixmap().size(), QSize(32, 32));
+  EXPECT_EQ(dialog.ui.SoftNameLabel->text(), QStringLiteral("Kirrun用いめぇじつぅる"));
+  EXPECT_EQ(dialog.ui.Label3->text(), QStringLiteral("以下のライブラリを使用してます！"));
+  EXPECT_EQ(dialog.ui.Label2->text(), QStringLiteral("DUVOZA"));
+  EXPECT_EQ(dialog.ui.OkButton->geometry(), QRect(72, 120, 75, 25));
+}
+
+// Opened twice from the main window, with and without a version: each opening
+// shows its own text, and each dialog is destroyed once when it returns.
+TEST(VersionDialogTest, ShowsTheVersionAfterItsPrefix) {
+  test::ScratchDir scratch;
+  TForm1 main(TALVO_IMAGE_TOOL_PATH, (scratch / "t.ini").string());
+  struct Case {
+    std::string version;
+    const char* shown;
+  };
+  const Case cases[] = {{"1.2.6.93", "ばーぢょん： 1.2.6.93"}, {"", "ばーぢょん： "}, {"1.2.6.93", "ばーぢょん： 1.2.6.93"}};
+  for (const Case& c : cases) {
+    main.setting.version = c.version;
+    QString text;
+    int destroyed = 0;
+    const test::WhenModalShown read([&](QWidget* modal) {
+      auto* dialog = qobject_cast<TVersionDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      QObject::connect(dialog, &QObject::destroyed, [&destroyed] { ++destroyed; });
+      text = dialog->ui.VersionLabel->text();
+      dialog->ui.OkButton->click();
+    });
+    main.About1Click();
+    ASSERT_TRUE(read.Ran());
+    EXPECT_EQ(text, QString::fromUtf8(c.shown));
+    EXPECT_EQ(destroyed, 1);
+  }
+}
+
+}  // namespace
+}  // namespace talvo
