@@ -2,28 +2,18 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "FileSizeLimit.h"
 #include "app/core/SettingsStore.h"
+#include "TestTextFile.h"
 #include "support/TestSupport.h"
 
 namespace talvo {
 namespace {
 
+using test::ReadText;
 using test::ScratchDir;
-
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::WriteText;
 
 std::size_t FileCount(const std::filesystem::path& folder) {
   return static_cast<std::size_t>(

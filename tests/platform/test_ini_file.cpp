@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
+#include "app/TestTextFile.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
 #include "support/TestSupport.h"
@@ -12,18 +11,9 @@
 namespace talvo {
 namespace {
 
+using test::ReadText;
 using test::ScratchDir;
-
-void WriteText(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using test::WriteText;
 
 struct ReadCase {
   const char* name;
