@@ -147,9 +147,12 @@ std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
   std::uint64_t magnitude = 0;
   for (char c : text) {
     int digit = -1;
-    if (c >= '0' && c <= '9') digit = c - '0';
-    else if (base == 16 && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-    else if (base == 16 && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+      digit = c - '0';
+    else if (base == 16 && c >= 'a' && c <= 'f')
+      digit = c - 'a' + 10;
+    else if (base == 16 && c >= 'A' && c <= 'F')
+      digit = c - 'A' + 10;
     if (digit < 0) return std::nullopt;
     magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
     if (magnitude > limit) return std::nullopt;
@@ -221,8 +224,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
   return value ? *value : defaultValue;
 }
 
-std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key,
-                                   std::int32_t defaultValue) const {
+std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const {
   const std::string* value = FindValue(section, key);
   if (value == nullptr) return defaultValue;
   return ParseIniInteger(*value).value_or(defaultValue);
@@ -270,9 +272,8 @@ std::string TIniFile::Text() const {
 
 void TIniFile::UpdateFile() const {
   const std::string text = Text();
-  WriteFileAtomically(path_, [&text](TStream& out) {
-    out.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size()));
-  });
+  WriteFileAtomically(path_,
+                      [&text](TStream& out) { out.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size())); });
 }
 
 }  // namespace talvo

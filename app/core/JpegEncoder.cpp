@@ -1,14 +1,16 @@
 #include "app/core/JpegEncoder.h"
 
-// libjpeg's header needs FILE and size_t declared first.
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
-#include <jpeglib.h>
-#include <jerror.h>
-
 #include <memory>
 #include <new>
+
+// libjpeg's headers need FILE and size_t declared first.
+// clang-format off
+#include <jpeglib.h>
+#include <jerror.h>
+// clang-format on
 
 #include "platform/Exceptions.h"
 
@@ -141,8 +143,8 @@ std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const J
   std::vector<std::uint8_t> bytes;
   Compression job;
   job.destination.bytes = &bytes;
-  const RowSource source{rows.data(), static_cast<JDIMENSION>(copy->Width()),
-                         static_cast<JDIMENSION>(copy->Height()), quality, &progress};
+  const RowSource source{rows.data(), static_cast<JDIMENSION>(copy->Width()), static_cast<JDIMENSION>(copy->Height()),
+                         quality, &progress};
   if (!CompressRows(job, source)) throw EInvalidGraphic(kJpegEncodeFailed);
   return bytes;
 }

@@ -67,8 +67,8 @@ std::string QueryFileVersion(const std::string& exePath) {
         window.insert(window.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(file.gcount()));
       }
       const auto begin = window.begin() + static_cast<std::ptrdiff_t>(valueStart);
-      const auto limit = window.begin() + static_cast<std::ptrdiff_t>(
-                                              std::min(window.size(), valueStart + kMaxValueLength + 1));
+      const auto limit =
+          window.begin() + static_cast<std::ptrdiff_t>(std::min(window.size(), valueStart + kMaxValueLength + 1));
       const auto end = std::find(begin, limit, '\0');
       if (end == limit) return {};
       return std::string(begin, end);

@@ -3,13 +3,16 @@
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
-#include <jpeglib.h>
-#include <png.h>
-
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+// libjpeg's header needs FILE and size_t declared first.
+// clang-format off
+#include <jpeglib.h>
+#include <png.h>
+// clang-format on
 
 #include "platform/Color.h"
 
@@ -21,7 +24,8 @@ struct DecodedImage {
   int height = 0;
   std::vector<std::uint8_t> rgb;
   TColor At(int x, int y) const {
-    const std::size_t i = (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
+    const std::size_t i =
+        (static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)) * 3;
     return RGBColor(rgb[i], rgb[i + 1], rgb[i + 2]);
   }
 };

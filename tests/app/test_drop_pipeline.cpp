@@ -68,8 +68,10 @@ StampCount CountChanged(const TBitmap& bitmap, TColor background, const TRect& c
     for (int x = 0; x < bitmap.Width(); ++x) {
       if (bitmap.Pixel(x, y) == background) continue;
       ++count.changed;
-      if (Contains(cell, x, y)) ++count.insideCell;
-      else if (!Contains(near, x, y)) ++count.outsideNear;
+      if (Contains(cell, x, y))
+        ++count.insideCell;
+      else if (!Contains(near, x, y))
+        ++count.outsideNear;
     }
   return count;
 }
@@ -80,8 +82,7 @@ int VisibleArea(const TRect& r, int width, int height) {
 }
 
 int ChannelDifference(TColor a, TColor b) {
-  return std::max({std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)),
-                   std::abs(BlueOf(a) - BlueOf(b))});
+  return std::max({std::abs(RedOf(a) - RedOf(b)), std::abs(GreenOf(a) - GreenOf(b)), std::abs(BlueOf(a) - BlueOf(b))});
 }
 
 class DropPipelineTest : public testing::Test {
@@ -111,8 +112,7 @@ TEST_F(DropPipelineTest, ThreeFileDropWithRefusedMiddleFile) {
   EXPECT_EQ(sink_.messages, (std::vector<Message>{kRefused, kSomeFailed}));
   EXPECT_FALSE(thirdTouchedBeforeRefusal) << "the refusal must come after a.bmp and before c.bmp";
   EXPECT_TRUE(pipeline_.had_error());
-  EXPECT_EQ(test::FileNamesIn(dir_.Path()),
-            (std::vector<std::string>{"a.bmp", "a.jpg", "b.BMP", "c.bmp", "c.jpg"}));
+  EXPECT_EQ(test::FileNamesIn(dir_.Path()), (std::vector<std::string>{"a.bmp", "a.jpg", "b.BMP", "c.bmp", "c.jpg"}));
 }
 
 TEST_F(DropPipelineTest, SummaryAfterEveryDropAndErrorFlagClearedPerDrop) {
@@ -140,7 +140,7 @@ TEST_F(DropPipelineTest, EachFailureIsCaughtAndTheDropGoesOn) {
     const char* name;
     Message expected;
   } cases[] = {
-      {"text.bmp", kFailed},   {"empty.bmp", kFailed}, {"photo.bmp", kFailed},
+      {"text.bmp", kFailed},     {"empty.bmp", kFailed},  {"photo.bmp", kFailed},
       {"vanished.bmp", kFailed}, {"folder.bmp", kFailed}, {"folder", kRefused},
   };
   for (const auto& c : cases) {
@@ -150,9 +150,8 @@ TEST_F(DropPipelineTest, EachFailureIsCaughtAndTheDropGoesOn) {
     EXPECT_TRUE(Exists("after.jpg")) << "the file after " << c.name << " was not converted";
     std::filesystem::remove(dir_ / "after.jpg");
   }
-  EXPECT_EQ(test::FileNamesIn(dir_.Path()),
-            (std::vector<std::string>{"after.bmp", "empty.bmp", "folder", "folder.bmp", "photo.bmp", "real.bmp",
-                                      "text.bmp"}))
+  EXPECT_EQ(test::FileNamesIn(dir_.Path()), (std::vector<std::string>{"after.bmp", "empty.bmp", "folder", "folder.bmp",
+                                                                      "photo.bmp", "real.bmp", "text.bmp"}))
       << "a failed file must leave no output behind";
 }
 
@@ -195,9 +194,15 @@ TEST_F(DropPipelineTest, NoticeCellSitsFivePixelsFromTheChosenEdgesAndIsClipped)
   ASSERT_GE(cell.cy, 12);
   ASSERT_GT(cell.cx, cell.cy);
   const CornerCase cases[] = {
-      {160, 50, false, false}, {160, 50, true, false}, {160, 50, false, true}, {160, 50, true, true},
+      {160, 50, false, false},
+      {160, 50, true, false},
+      {160, 50, false, true},
+      {160, 50, true, true},
       // Smaller than the cell: negative positions cut it at the left and top.
-      {40, 10, false, false},  {40, 10, true, true},   {40, 10, true, false},  {40, 10, false, true},
+      {40, 10, false, false},
+      {40, 10, true, true},
+      {40, 10, true, false},
+      {40, 10, false, true},
   };
   for (const CornerCase& c : cases) {
     setting_.corner_left = c.left;
@@ -212,8 +217,8 @@ TEST_F(DropPipelineTest, NoticeCellSitsFivePixelsFromTheChosenEdgesAndIsClipped)
     // The opaque cell covers every one of its visible pixels, and nothing
     // beyond it but the glyphs' overhang changes.
     const StampCount count = CountChanged(pipeline_.WorkBitmap(), kGrey, expected);
-    const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height) +
-                              (c.left ? " left" : " right") + (c.top ? " top" : " bottom");
+    const std::string where = std::to_string(c.width) + "x" + std::to_string(c.height) + (c.left ? " left" : " right") +
+                              (c.top ? " top" : " bottom");
     EXPECT_EQ(count.insideCell, VisibleArea(expected, c.width, c.height)) << where;
     EXPECT_EQ(count.outsideNear, 0) << where;
     EXPECT_LT(count.changed - count.insideCell, cell.cx / 2) << where;
@@ -274,10 +279,10 @@ JpegError CompareWithJpeg(const TBitmap& work, const test::DecodedJpeg& jpeg) {
 
 TEST_F(DropPipelineTest, JpegDecodesBackToTheStampedPicture) {
   // A picture with detail: a gradient in each channel.
-  WriteWholeFile(dir_ / "g.bmp", test::MakeBmp(200, 96, 24, {}, [](int x, int y) {
-                   return static_cast<std::uint32_t>(RGBColor(static_cast<std::uint8_t>(x),
-                                                              static_cast<std::uint8_t>(y * 2), 90));
-                 }));
+  WriteWholeFile(
+      dir_ / "g.bmp", test::MakeBmp(200, 96, 24, {}, [](int x, int y) {
+        return static_cast<std::uint32_t>(RGBColor(static_cast<std::uint8_t>(x), static_cast<std::uint8_t>(y * 2), 90));
+      }));
   const struct {
     int imagequality;
     int lumaQuantDc;  // the standard table's 16 scaled to the JPEG quality
@@ -302,8 +307,8 @@ TEST_F(DropPipelineTest, JpegDecodesBackToTheStampedPicture) {
 }
 
 TEST_F(DropPipelineTest, PaletteBitmapStaysIndexedAndIsWrittenInFullColour) {
-  const std::vector<TColor> palette{RGBColor(200, 30, 30), RGBColor(30, 200, 30), RGBColor(30, 30, 200),
-                                    RGBColor(230, 230, 40), kRed, kBlue};
+  const std::vector<TColor> palette{
+      RGBColor(200, 30, 30), RGBColor(30, 200, 30), RGBColor(30, 30, 200), RGBColor(230, 230, 40), kRed, kBlue};
   WriteWholeFile(dir_ / "p.bmp", test::MakeBmp(64, 64, 8, palette, [](int x, int y) {
                    return static_cast<std::uint32_t>((x < 32 ? 0 : 1) + (y < 32 ? 0 : 2));
                  }));

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "FileSizeLimit.h"
-#include "app/core/SettingsStore.h"
 #include "TestTextFile.h"
+#include "app/core/SettingsStore.h"
 #include "support/TestSupport.h"
 
 namespace talvo {
@@ -65,8 +65,8 @@ TEST(LoadSettingsTest, ParsesAndClampsEachValue) {
       {"[colors]\r\nback_trans=yes\r\n", [](KirrunSetting& s) { s.back_trans = false; }, "bool word"},
       {"[colors]\r\nback_trans=0x1\r\n", [](KirrunSetting& s) { s.back_trans = true; }, "bool hex"},
       {"[colors]\r\nback_trans=2\r\n", [](KirrunSetting& s) { s.back_trans = true; }, "bool two"},
-      {"[POSITION]\r\nTOP=1\r\nLeft=1\r\n",
-       [](KirrunSetting& s) { s.corner_top = s.corner_left = true; }, "corner, any case"},
+      {"[POSITION]\r\nTOP=1\r\nLeft=1\r\n", [](KirrunSetting& s) { s.corner_top = s.corner_left = true; },
+       "corner, any case"},
       {"[font]\r\nname=IPAGothic\r\n", [](KirrunSetting& s) { s.font_name = "IPAGothic"; }, "face"},
       {"[font]\r\nname=\r\n", [](KirrunSetting& s) { s.font_name = ""; }, "empty face is taken"},
   };
@@ -138,8 +138,7 @@ TEST(SaveSettingsTest, HandEditedFileKeepsUnknownKeysAndSections) {
   EXPECT_EQ(text.find("; my notes"), std::string::npos);
   EXPECT_NE(text.find("[save]\r\nformat=0\r\nextra=keep me\r\nimagequality=10\r\n\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("[plugins]\r\nenabled=1\r\n\r\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("[Colors]\r\nback_color=16777215\r\nword_color=0\r\nback_trans=0\r\n\r\n"),
-            std::string::npos)
+  EXPECT_NE(text.find("[Colors]\r\nback_color=16777215\r\nword_color=0\r\nback_trans=0\r\n\r\n"), std::string::npos)
       << text;
   EXPECT_EQ(text.find("[colors]"), std::string::npos);
 }
@@ -150,9 +149,8 @@ TEST(SaveSettingsTest, FailedWriteLeavesTheOldFileWhole) {
   const std::string old = "[save]\r\nformat=1\r\nextra=" + std::string(200, 'x') + "\r\n";
   WriteText(path, old);
   // The new text is longer than 100 bytes, so writing it fails part-way.
-  const int result = test::RunWithFileSizeLimit(100, [&] {
-    return SaveSettings(path.string(), KirrunSetting{}, WindowPosition{}) ? 0 : 1;
-  });
+  const int result = test::RunWithFileSizeLimit(
+      100, [&] { return SaveSettings(path.string(), KirrunSetting{}, WindowPosition{}) ? 0 : 1; });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ReadText(path), old);
   EXPECT_EQ(FileCount(dir.Path()), 1u) << "a temporary file was left behind";
@@ -172,8 +170,10 @@ class ScopedEnv {
     ::setenv(name, value.c_str(), 1);
   }
   ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
+    if (old_)
+      ::setenv(name_, old_->c_str(), 1);
+    else
+      ::unsetenv(name_);
   }
 
  private:

@@ -41,8 +41,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"LinesBeforeFirstSectionIgnored", "key=1\r\n[s]\r\nother=2\r\n", "s", "key", nullptr},
         ReadCase{"CommentLineSkipped", "[s]\r\n;key=1\r\n", "s", ";key", nullptr},
         ReadCase{"CommentedSectionIsNoSection", ";[t]\r\n[s]\r\nk=1\r\n", "t", "k", nullptr},
-        ReadCase{"LfLineEnds", "[s]\nk=lf\n", "s", "k", "lf"},
-        ReadCase{"CrLineEnds", "[s]\rk=cr\r", "s", "k", "cr"},
+        ReadCase{"LfLineEnds", "[s]\nk=lf\n", "s", "k", "lf"}, ReadCase{"CrLineEnds", "[s]\rk=cr\r", "s", "k", "cr"},
         ReadCase{"LastLineWithoutEnd", "[s]\r\nk=end", "s", "k", "end"},
         ReadCase{"FirstOfDuplicateKeysWins", "[s]\r\nk=1\r\nK=2\r\n", "s", "k", "1"},
         ReadCase{"EmptyValueIsNotMissing", "[s]\r\nk=\r\n", "s", "k", ""},
@@ -52,8 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"Utf8TextKept", "[font]\r\nname=\xEF\xBC\xAD\xEF\xBC\xB3\r\n", "font", "name",
                  "\xEF\xBC\xAD\xEF\xBC\xB3"},
         // "ＭＳ ゴシック" written by hand on the original platform, in Shift-JIS.
-        ReadCase{"ShiftJisFileDecoded", "[font]\r\nname=\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E\r\n",
-                 "font", "name", "ＭＳ ゴシック"}),
+        ReadCase{"ShiftJisFileDecoded", "[font]\r\nname=\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E\r\n", "font",
+                 "name", "ＭＳ ゴシック"}),
     [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
 
 TEST(IniFileTest, MissingFileReadsAsEmptyAndDefaultsApply) {
@@ -70,18 +69,29 @@ TEST(IniFileTest, IntegerForms) {
     const char* text;
     std::optional<std::int32_t> value;
   } cases[] = {
-      {"10", 10},          {" -3", -3},
-      {"+7", 7},           {"$FF", 255},
-      {"$ff", 255},        {"0x1", 1},
-      {"0X1f", 31},        {"-$10", -16},
-      {"$FFFFFFFF", -1},   {"2147483647", 2147483647},
+      {"10", 10},
+      {" -3", -3},
+      {"+7", 7},
+      {"$FF", 255},
+      {"$ff", 255},
+      {"0x1", 1},
+      {"0X1f", 31},
+      {"-$10", -16},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
       {"-2147483648", INT32_MIN},
-      {"2147483648", {}},  {"$100000000", {}},
-      {"abc", {}},         {"yes", {}},
-      {"", {}},            {"-", {}},
-      {"$", {}},           {"0x", {}},
-      {"12abc", {}},       {"1 2", {}},
-      {"1.5", {}},         {"0x-1", {}},
+      {"2147483648", {}},
+      {"$100000000", {}},
+      {"abc", {}},
+      {"yes", {}},
+      {"", {}},
+      {"-", {}},
+      {"$", {}},
+      {"0x", {}},
+      {"12abc", {}},
+      {"1 2", {}},
+      {"1.5", {}},
+      {"0x-1", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(ParseIniInteger(c.text), c.value) << '"' << c.text << '"';
 }
@@ -148,9 +158,13 @@ TEST(IniFileTest, ShiftJisFileIsRewrittenAsUtf8) {
 TEST(IniFileTest, UndecodableBytesBecomeReplacementCharacters) {
   ScratchDir dir;
   // 0x80 and 0xA0 are not valid Shift-JIS (nor UTF-8).
-  WriteText(dir / "a.ini", "[s]\r\nk=a\x80" "b\xA0\r\n");
+  WriteText(dir / "a.ini",
+            "[s]\r\nk=a\x80"
+            "b\xA0\r\n");
   const TIniFile ini((dir / "a.ini").string());
-  EXPECT_EQ(ini.ReadString("s", "k", ""), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(ini.ReadString("s", "k", ""),
+            "a\xEF\xBF\xBD"
+            "b\xEF\xBF\xBD");
 }
 
 TEST(IniFileTest, LineBreaksInWrittenTextCannotAddLines) {
