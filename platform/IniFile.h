@@ -21,6 +21,8 @@ namespace talvo {
 
 class TIniFile {
  public:
+  // An empty file without a name (UpdateFile cannot write it).
+  TIniFile() = default;
   // Reads path now; raises EFOpenError / EReadError when an existing file
   // cannot be read.
   explicit TIniFile(std::string path);

@@ -47,6 +47,15 @@ std::string UserConfigFolder() {
   return std::string(home != nullptr ? home : "") + "/.config";
 }
 
+// An unreadable file reads like a missing one.
+TIniFile OpenOrEmpty(const std::string& path) {
+  try {
+    return TIniFile(path);
+  } catch (const Exception&) {
+    return TIniFile();
+  }
+}
+
 }  // namespace
 
 std::string IniPathForExecutable(const std::string& exePath) {
@@ -63,14 +72,7 @@ std::string IniPathForExecutable(const std::string& exePath) {
 
 std::optional<WindowPosition> LoadSettings(const std::string& iniPath, KirrunSetting& setting) {
   const KirrunSetting defaults;
-  std::optional<TIniFile> loaded;
-  try {
-    loaded.emplace(iniPath);
-  } catch (const Exception&) {
-    // An unreadable file reads like a missing one.
-    loaded.emplace(std::string());
-  }
-  const TIniFile& ini = *loaded;
+  const TIniFile ini = OpenOrEmpty(iniPath);
 
   setting.restore_window = ini.ReadBool(kBasic, kRestoreKey, defaults.restore_window);
   setting.back_color = ini.ReadInteger(kColors, kBackColorKey, defaults.back_color);
