@@ -125,6 +125,18 @@ TEST_F(DropPipelineTest, SummaryAfterEveryDropAndErrorFlagClearedPerDrop) {
   EXPECT_TRUE(Exists("a.b.jpg"));
 }
 
+TEST_F(DropPipelineTest, LongPathsAreUsedWhole) {
+  // Well past 255 bytes, with the extension at the very end.
+  const auto folder = dir_.Path() / std::string(120, 'd') / std::string(120, 'e');
+  std::filesystem::create_directories(folder);
+  const auto source = folder / (std::string(60, 'f') + ".bmp");
+  ASSERT_GT(source.string().size(), 300u);
+  WriteWholeFile(source, test::MakeSolidBmp24(150, 30, kGrey));
+  pipeline_.DropFiles({source.string()});
+  EXPECT_EQ(sink_.messages, std::vector<Message>{kAllDone});
+  EXPECT_TRUE(std::filesystem::exists(folder / (std::string(60, 'f') + ".jpg")));
+}
+
 TEST_F(DropPipelineTest, EachFailureIsCaughtAndTheDropGoesOn) {
   WriteWholeFile(dir_ / "text.bmp", {'h', 'e', 'l', 'l', 'o'});
   WriteWholeFile(dir_ / "empty.bmp", {});
