@@ -2,6 +2,7 @@
 #include "platform/Picture.h"
 #include "png/DUVOZA.h"
 #include "png/DUVOZAStream.h"
+#include "png/ScopeExit.h"
 
 namespace talvo {
 namespace {
@@ -9,14 +10,11 @@ namespace {
 inline constexpr const char* kPngExtension = "png";
 inline constexpr const char* kPngDescription = "PNG Format";
 
-// The decoder with the records and options every load hands over.
-void PrepareDecoder(TDUVOZAReadStream& decoder, TPngTimeRecord& time, TPngChromaticity& chroma,
-                    TPngGifControl& gif, TBitmap& mask) {
+// The records every load lends the decoder, which clears and fills them in place.
+void LendRecords(TDUVOZAReadStream& decoder, TPngTimeRecord& time, TPngChromaticity& chroma, TPngGifControl& gif) {
   decoder.TimeRecord = &time;
   decoder.ChromaRecord = &chroma;
   decoder.GifControlRecord = &gif;
-  mask.MakeEmpty();
-  decoder.AlphaBitmap = &mask;
 }
 
 // The values a finished read hands back to the picture (Interlace aside).
@@ -43,22 +41,22 @@ void TDUVOZA::LoadFromStream(TStream& stream) {
   decoder.PresetKey = KeyText;
   decoder.SkipMacBinary = SkipMacBinary;
   decoder.Allow16BitRGB = Use16BitOutput;
-  PrepareDecoder(decoder, ModifiedTime, Chromaticity, GifControl, Mask());
+  LendRecords(decoder, ModifiedTime, Chromaticity, GifControl);
+  alphaBitmap_->MakeEmpty();
+  decoder.AlphaBitmap = &Mask();
 
+  // The picture's progress handler serves the read; the bitmap's own comes back on every path.
   TBitmap& image = Image();
-  if (OnProgress) {
-    TProgressEvent own = std::move(image.OnProgress);
+  const bool swapProgress = static_cast<bool>(OnProgress);
+  TProgressEvent own;
+  if (swapProgress) {
+    own = std::move(image.OnProgress);
     image.OnProgress = OnProgress;
-    try {
-      decoder.ReadFromStream(&image, stream, 0);
-    } catch (...) {
-      image.OnProgress = std::move(own);
-      throw;
-    }
-    image.OnProgress = std::move(own);
-  } else {
-    decoder.ReadFromStream(&image, stream, 0);
   }
+  const ScopeExit restore([&] {
+    if (swapProgress) image.OnProgress = std::move(own);
+  });
+  decoder.ReadFromStream(&image, stream, 0);
 
   Interlace = static_cast<std::uint8_t>(decoder.InterlaceMethod);
   TakeDecodedValues(*this, decoder);
@@ -69,7 +67,9 @@ void TDUVOZA::ReadData(TStream& stream) {
   externalImage_ = nullptr;
   externalMask_ = nullptr;
   TDUVOZAReadStream decoder;
-  PrepareDecoder(decoder, ModifiedTime, Chromaticity, GifControl, *alphaBitmap_);
+  LendRecords(decoder, ModifiedTime, Chromaticity, GifControl);
+  alphaBitmap_->MakeEmpty();
+  decoder.AlphaBitmap = alphaBitmap_.get();
   decoder.ReadFromStream(bitmap_.get(), stream, 0);
   TakeDecodedValues(*this, decoder);
   SyncTransparency(*bitmap_);

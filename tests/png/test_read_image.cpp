@@ -365,6 +365,19 @@ TEST(DecoderRegistration, PngFilesLoadThroughThePictureContainer) {
   EXPECT_TRUE(TPicture::IsRegistered("png"));
 }
 
+TEST(DecoderRegistration, FailedLoadEmptiesTheMaskAndTakesNoValuesBack) {
+  TDUVOZA picture;
+  test::Decode(PngBuilder().Header(1, 1, 8, 6).Chunk("gAMA", test::BE32(50000)).ImageData(RawRows({{1, 2, 3, 4}})).End().bytes,
+               picture);
+  ASSERT_TRUE(picture.HasAlpha);
+  ASSERT_FALSE(picture.AlphaBitmap().Empty());
+  TMemoryStream broken(PngBuilder().Header(1, 1, 3, 0).ImageData(RawRows({{0}})).End().bytes);
+  EXPECT_THROW(picture.LoadFromStream(broken), EDUVOZA);
+  EXPECT_TRUE(picture.AlphaBitmap().Empty());
+  EXPECT_TRUE(picture.HasAlpha);
+  EXPECT_DOUBLE_EQ(picture.Gamma, 0.5);
+}
+
 TEST(DecoderRegistration, EmbeddedReadFillsTheOwnedBitmapAndSignalsAChange) {
   const Bytes file = PngBuilder().Header(2, 2, 8, 4).ImageData(RawRows({{1, 255, 2, 0}, {3, 128, 4, 1}})).End().bytes;
   TMemoryStream stream(file);
