@@ -2,6 +2,7 @@
 
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -50,7 +51,10 @@ FontChooser::FontChooser(const QString& initialFace, QWidget* owner)
   sizes_->addItem(QString::number(kOnlySize));
   sizes_->setCurrentRow(0);
 
-  const auto matches = faces_->findItems(initialFace, Qt::MatchFixedString);
+  // A face name the system knows under another name (an alias) opens on the
+  // face it resolves to.
+  auto matches = faces_->findItems(initialFace, Qt::MatchFixedString);
+  if (matches.isEmpty()) matches = faces_->findItems(QFontInfo(QFont(initialFace)).family(), Qt::MatchFixedString);
   faces_->setCurrentItem(matches.isEmpty() ? faces_->item(0) : matches.first());
 
   auto* effects = new QGroupBox(QString::fromUtf8(kEffectsHeading), this);
@@ -95,8 +99,18 @@ QString FontChooser::SelectedFace() const {
 void FontChooser::FillStyles() {
   const QSignalBlocker block(styles_);
   styles_->clear();
-  styles_->addItems(QFontDatabase::styles(SelectedFace()));
-  styles_->setCurrentRow(0);
+  const QString face = SelectedFace();
+  const QStringList styles = QFontDatabase::styles(face);
+  styles_->addItems(styles);
+  // Opens on the upright style of normal weight where the face has one.
+  int plain = 0;
+  for (int row = 0; row < styles.size(); ++row) {
+    if (!QFontDatabase::italic(face, styles[row]) && QFontDatabase::weight(face, styles[row]) == QFont::Normal) {
+      plain = row;
+      break;
+    }
+  }
+  styles_->setCurrentRow(plain);
 }
 
 void FontChooser::UpdateSample() {

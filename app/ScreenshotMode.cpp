@@ -1,5 +1,6 @@
 #include "app/ScreenshotMode.h"
 
+#include <QColorDialog>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGuiApplication>
@@ -7,6 +8,7 @@
 #include <QScreen>
 #include <QTest>
 
+#include "app/FontChooser.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "app/Version.h"
@@ -44,6 +46,19 @@ int SaveScreenshots(TForm1& form, const QString& folder) {
   Settle();
   saved &= Save(settings.grab(), folder, "settings-transparent.png");
   settings.hide();
+
+  QColorDialog colours(&form);
+  colours.setOption(QColorDialog::DontUseNativeDialog);
+  colours.show();
+  Settle();
+  saved &= Save(colours.grab(), folder, "colour-chooser.png");
+  colours.hide();
+
+  FontChooser fonts(QString::fromStdString(form.setting.font_name), &form);
+  fonts.show();
+  Settle();
+  saved &= Save(fonts.grab(), folder, "font-chooser.png");
+  fonts.hide();
 
   TVersionDialog about(&form);
   about.setting = form.setting;

@@ -8,8 +8,9 @@ namespace talvo {
 class TForm1;
 
 // Shows form, saves main.png, settings.png, settings-transparent.png,
-// about.png and screen.png (the whole screen with the settings dialog over the
-// main window) into folder. Returns 0 when every picture was saved.
+// colour-chooser.png, font-chooser.png, about.png and screen.png (the whole
+// screen with the settings dialog over the main window) into folder. Returns 0
+// when every picture was saved.
 int SaveScreenshots(TForm1& form, const QString& folder);
 
 }  // namespace talvo

@@ -21,6 +21,8 @@
 namespace talvo {
 
 namespace {
+constexpr const char* kMenuBarStyle = "QMenuBar::item { padding: 2px 3px; }";
+
 // The local files among a drag's URLs, in the order the drag lists them, as
 // the file system's own bytes.
 std::vector<std::string> LocalPaths(const QMimeData* data) {
@@ -43,6 +45,8 @@ TForm1::TForm1(std::string exePath, std::string iniPath, QWidget* parent)
   ui.Image1->setPixmap(ProgramPicture(kBackgroundPicture));
   ui.Image2->hide();
   layout()->setSizeConstraint(QLayout::SetFixedSize);
+  // Tight items, so that all three menus fit the narrow window in one row.
+  ui.MainMenu1->setStyleSheet(QString::fromLatin1(kMenuBarStyle));
 
   PopupMenu1 = new QMenu(this);
   PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));

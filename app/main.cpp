@@ -1,6 +1,5 @@
 // The program entry: the window, or the pipeline without a display.
 #include <QApplication>
-#include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/QtTranslations.h"
 #include "app/ScreenshotMode.h"
 #include "app/Unit1.h"
 #include "app/core/BatchMode.h"
@@ -20,7 +20,6 @@ namespace {
 constexpr const char* kApplicationTitle = "Talvo Image Tool";
 constexpr const char* kBatchOption = "--batch";
 constexpr const char* kScreenshotOption = "--screenshot-dialogs";
-constexpr const char* kQtTranslations = "qtbase_ja";
 
 std::vector<std::string> ArgumentsFrom(int first, int argc, char** argv) {
   std::vector<std::string> arguments;
@@ -32,12 +31,9 @@ int RunWindow(int argc, char** argv) {
   talvo::InstallFontAliases();
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(kApplicationTitle));
-  QApplication::setApplicationDisplayName(QString::fromUtf8(kApplicationTitle));
 
   QTranslator qtTexts;
-  if (qtTexts.load(QString::fromLatin1(kQtTranslations), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-    QApplication::installTranslator(&qtTexts);
-  }
+  talvo::InstallQtTranslations(qtTexts);
 
   const std::string exePath = talvo::ExecutablePath();
   talvo::TForm1 form(exePath, talvo::IniPathForExecutable(exePath));

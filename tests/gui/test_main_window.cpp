@@ -74,6 +74,12 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsShortcutsAndOrder) {
   EXPECT_EQ(bar[0]->text(), QStringLiteral("ファイル(&F)"));
   EXPECT_EQ(bar[1]->text(), QStringLiteral("ツール(&T)"));
   EXPECT_EQ(bar[2]->text(), QStringLiteral("ヘルプ(&H)"));
+  form.show();
+  for (QAction* menu : bar) {
+    const QRect place = form.ui.MainMenu1->actionGeometry(menu);
+    EXPECT_FALSE(place.isEmpty()) << "every menu shows in the bar, none in an overflow";
+    EXPECT_LE(place.right(), form.ui.MainMenu1->width());
+  }
   EXPECT_EQ(form.ui.File1->actions(), QList<QAction*>{form.ui.Exit2});
   EXPECT_EQ(form.ui.ool1->actions(), QList<QAction*>{form.ui.S1});
   EXPECT_EQ(form.ui.Help1->actions(), QList<QAction*>{form.ui.About2});

@@ -2,10 +2,12 @@
 // control, and the record reaches the main window only through OK.
 #include <QApplication>
 #include <QTest>
+#include <QTranslator>
 #include <gtest/gtest.h>
 
 #include "app/FontChooser.h"
 #include "app/ModalResult.h"
+#include "app/QtTranslations.h"
 #include "app/QtConversions.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -175,6 +177,18 @@ TEST_F(SettingFormTest, FontChooserOffersOnlySizeNine) {
   EXPECT_EQ(chooser.SizeList()->item(0)->text(), QStringLiteral("9"));
   EXPECT_EQ(chooser.SelectedFace(), QStringLiteral("DejaVu Sans"));
   EXPECT_GT(chooser.StyleList()->count(), 1) << "styles are offered, but only the face is returned";
+}
+
+TEST_F(SettingFormTest, QtsOwnDialogsSpeakJapanese) {
+  const QString english = QCoreApplication::translate("QColorDialog", "&Basic colors");
+  {
+    QTranslator translator;
+    ASSERT_TRUE(InstallQtTranslations(translator));
+    const QString japanese = QCoreApplication::translate("QColorDialog", "&Basic colors");
+    EXPECT_NE(japanese, english);
+    EXPECT_TRUE(japanese.contains(QStringLiteral("カラー"))) << japanese.toStdString();
+  }
+  EXPECT_EQ(QCoreApplication::translate("QColorDialog", "&Basic colors"), english);
 }
 
 // Changes every control, then leaves by Cancel, the close box or OK through
