@@ -22,3 +22,7 @@ if(TARGET png_test_write_cli)
   target_compile_definitions(png_test_write_cli PRIVATE TALVO_PNG_TOOL="$<TARGET_FILE:talvo-png>")
   add_dependencies(png_test_write_cli talvo-png)
 endif()
+# The program's PNG output lives in the application core.
+if(TARGET png_test_write_program)
+  target_link_libraries(png_test_write_program PRIVATE talvo_app PNG::PNG ZLIB::ZLIB)
+endif()
