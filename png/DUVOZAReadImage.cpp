@@ -44,8 +44,12 @@ struct PassGeometry {
 
 PassGeometry Adam7Geometry(int pass, int width, int height) {
   const auto& p = png::kAdam7[static_cast<std::size_t>(pass)];
-  return {png::Adam7PassSize(width, p.xStart, p.xStep), png::Adam7PassSize(height, p.yStart, p.yStep),
-          p.yStart, p.yStep, p.xStart, p.xStep};
+  return {png::Adam7PassSize(width, p.xStart, p.xStep),
+          png::Adam7PassSize(height, p.yStart, p.yStep),
+          p.yStart,
+          p.yStep,
+          p.xStart,
+          p.xStep};
 }
 
 }  // namespace
@@ -110,7 +114,8 @@ void TDUVOZAReadStream::SelectRowConverters() {
       SourceBitsPerPixel = d;
       RowConverter = d == 2 ? ConvertBits2To4 : ConvertNone;
       break;
-    default: return;
+    default:
+      return;
   }
   Inflater.BitsPerPixel = SourceBitsPerPixel;
   LastPass = InterlaceMethod == png::kInterlaceAdam7 ? 6 : 0;
@@ -118,11 +123,21 @@ void TDUVOZAReadStream::SelectRowConverters() {
     PassPlacer = PlaceRow;
   } else {
     switch (BitsPerPixel) {
-      case 1: PassPlacer = PlacePass1; break;
-      case 4: PassPlacer = PlacePass4; break;
-      case 8: PassPlacer = PlacePass8; break;
-      case 16: PassPlacer = PlacePass16; break;
-      default: PassPlacer = PlacePass24; break;
+      case 1:
+        PassPlacer = PlacePass1;
+        break;
+      case 4:
+        PassPlacer = PlacePass4;
+        break;
+      case 8:
+        PassPlacer = PlacePass8;
+        break;
+      case 16:
+        PassPlacer = PlacePass16;
+        break;
+      default:
+        PassPlacer = PlacePass24;
+        break;
     }
   }
   CheckImageSize();

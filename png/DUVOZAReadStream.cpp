@@ -34,7 +34,8 @@ std::uint8_t SampleLevel(std::uint16_t sample, int depth) {
       const unsigned top = (1u << depth) - 1;
       return static_cast<std::uint8_t>((sample & top) * 255 / top);
     }
-    default: return static_cast<std::uint8_t>(depth > 8 ? sample >> 8 : sample & 0xFF);
+    default:
+      return static_cast<std::uint8_t>(depth > 8 ? sample >> 8 : sample & 0xFF);
   }
 }
 
@@ -103,9 +104,15 @@ void TDUVOZAReadStream::DispatchChunk() {
   const bool beforeData = header && !imageDone;
   const bool beforePalette = beforeData && !paletteSeen;
   switch (ChunkType) {
-    case png::kChunkIHDR: ReadHeader(); break;
-    case png::kChunkIDAT: ReadImageData(); break;
-    case png::kChunkIEND: ChunkFlags |= kEndSeen; break;
+    case png::kChunkIHDR:
+      ReadHeader();
+      break;
+    case png::kChunkIDAT:
+      ReadImageData();
+      break;
+    case png::kChunkIEND:
+      ChunkFlags |= kEndSeen;
+      break;
     case png::kChunkPLTE:
       if (beforePalette && !IsGray) ReadPalette();
       break;
@@ -134,11 +141,14 @@ void TDUVOZAReadStream::DispatchChunk() {
     case png::kChunkgIFg:
       if (beforePalette && ChunkRemaining == kGifControlLength && GifControlRecord) ReadGifControl();
       break;
-    case png::kChunktEXt: ReadComment(); break;
+    case png::kChunktEXt:
+      ReadComment();
+      break;
     case png::kChunktpNG:
       if (beforeData && !(ChunkFlags & kPrivateSeen)) ReadPrivate();
       break;
-    default: break;  // unknown chunks, critical or not, are skipped whole
+    default:
+      break;  // unknown chunks, critical or not, are skipped whole
   }
 }
 
@@ -226,7 +236,8 @@ void TDUVOZAReadStream::ReadTransparency() {
       TransparentColor = kPaletteAlphaPending;
       break;
     }
-    default: return;
+    default:
+      return;
   }
   ProgressStep(0);
 }
@@ -246,7 +257,8 @@ void TDUVOZAReadStream::ReadBackground() {
       BackgroundColor = PaletteIndexColor(ReadByte());
       ChunkRemaining -= 1;
       break;
-    default: return;
+    default:
+      return;
   }
   ProgressStep(0);
 }

@@ -7,7 +7,8 @@
 namespace talvo {
 
 void TDUVOZAReadStream::SetupBitmap() {
-  if (ColorClass == png::kColorTypeGray && BitsPerPixel <= 8) PaletteCount = MakeGrayPalette(GetPaletteBuffer(), BitDepth);
+  if (ColorClass == png::kColorTypeGray && BitsPerPixel <= 8)
+    PaletteCount = MakeGrayPalette(GetPaletteBuffer(), BitDepth);
   if (TransparentColor == kPaletteAlphaPending) AnalysePaletteAlpha();
   TRURCustomGraphicReadStream::SetupBitmap();
   if (NoBitmap || !(HasAlpha || NeedMask) || !AlphaBitmap) return;

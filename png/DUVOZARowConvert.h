@@ -14,7 +14,7 @@
 namespace talvo {
 
 using TRowConverter = const std::uint8_t* (*)(const std::uint8_t* src, int pixels, std::uint8_t* out,
-                                               std::uint8_t* alpha);
+                                              std::uint8_t* alpha);
 
 const std::uint8_t* ConvertNone(const std::uint8_t* src, int pixels, std::uint8_t* out, std::uint8_t* alpha);
 // Index2 -> Index4: each input byte becomes two bytes. Handles (pixels + 3) / 4

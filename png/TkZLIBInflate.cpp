@@ -42,12 +42,18 @@ void UnfilterPaeth(std::uint8_t* data, const std::uint8_t* prior, std::size_t le
   // With a = c = 0 the predictor is b.
   for (std::size_t i = 0; i < lead; ++i) data[i] = static_cast<std::uint8_t>(data[i] + prior[i]);
   switch (bpp) {
-    case 1: return UnfilterPaethFixed<1>(data, prior, length);
-    case 2: return UnfilterPaethFixed<2>(data, prior, length);
-    case 3: return UnfilterPaethFixed<3>(data, prior, length);
-    case 4: return UnfilterPaethFixed<4>(data, prior, length);
-    case 6: return UnfilterPaethFixed<6>(data, prior, length);
-    case 8: return UnfilterPaethFixed<8>(data, prior, length);
+    case 1:
+      return UnfilterPaethFixed<1>(data, prior, length);
+    case 2:
+      return UnfilterPaethFixed<2>(data, prior, length);
+    case 3:
+      return UnfilterPaethFixed<3>(data, prior, length);
+    case 4:
+      return UnfilterPaethFixed<4>(data, prior, length);
+    case 6:
+      return UnfilterPaethFixed<6>(data, prior, length);
+    case 8:
+      return UnfilterPaethFixed<8>(data, prior, length);
     default:
       for (std::size_t i = lead; i < length; ++i)
         data[i] = static_cast<std::uint8_t>(data[i] + PaethPredictor(data[i - bpp], prior[i], prior[i - bpp]));
@@ -58,12 +64,22 @@ void UnfilterPaeth(std::uint8_t* data, const std::uint8_t* prior, std::size_t le
 
 int UnfilterRow(std::uint8_t filterType, std::uint8_t* data, const std::uint8_t* prior, std::size_t length, int bpp) {
   switch (filterType) {
-    case png::kFilterNone: return 0;
-    case png::kFilterSub: UnfilterSub(data, length, bpp); return 0;
-    case png::kFilterUp: UnfilterUp(data, prior, length); return 0;
-    case png::kFilterAverage: UnfilterAverage(data, prior, length, bpp); return 0;
-    case png::kFilterPaeth: UnfilterPaeth(data, prior, length, bpp); return 0;
-    default: return -1;
+    case png::kFilterNone:
+      return 0;
+    case png::kFilterSub:
+      UnfilterSub(data, length, bpp);
+      return 0;
+    case png::kFilterUp:
+      UnfilterUp(data, prior, length);
+      return 0;
+    case png::kFilterAverage:
+      UnfilterAverage(data, prior, length, bpp);
+      return 0;
+    case png::kFilterPaeth:
+      UnfilterPaeth(data, prior, length, bpp);
+      return 0;
+    default:
+      return -1;
   }
 }
 

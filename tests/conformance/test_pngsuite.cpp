@@ -83,9 +83,12 @@ Reference ReadWithLibpng(const fs::path& path) {
 int PixelIndex(const TBitmap& bitmap, int x, int y) {
   const std::uint8_t* row = bitmap.ScanLine(y);
   switch (bitmap.BitsPerPixel()) {
-    case 1: return (row[x / 8] >> (7 - x % 8)) & 1;
-    case 4: return (x % 2) ? (row[x / 2] & 15) : (row[x / 2] >> 4);
-    default: return row[x];
+    case 1:
+      return (row[x / 8] >> (7 - x % 8)) & 1;
+    case 4:
+      return (x % 2) ? (row[x / 2] & 15) : (row[x / 2] >> 4);
+    default:
+      return row[x];
   }
 }
 
@@ -95,7 +98,9 @@ std::uint8_t ScaledGrey(unsigned sample, int depth) {
   return static_cast<std::uint8_t>(sample * 255 / ((1u << depth) - 1));
 }
 
-std::uint8_t HighByte(unsigned sample, int depth) { return static_cast<std::uint8_t>(depth == 16 ? sample >> 8 : sample); }
+std::uint8_t HighByte(unsigned sample, int depth) {
+  return static_cast<std::uint8_t>(depth == 16 ? sample >> 8 : sample);
+}
 
 // Palette alpha analysis: one fully transparent entry among 255 opaque ones
 // is a transparent index; anything else needs a mask.
@@ -132,7 +137,8 @@ void ExpectSameAsLibpng(const fs::path& path) {
   const int depth = ref.bitDepth;
   const bool alphaChannel = ref.colorType & PNG_COLOR_MASK_ALPHA;
   const int colorClass = ref.colorType & 3;
-  EXPECT_EQ(picture.HasAlpha, alphaChannel || (!ref.paletteAlpha.empty() && SingleTransparentIndex(ref.paletteAlpha) < 0));
+  EXPECT_EQ(picture.HasAlpha,
+            alphaChannel || (!ref.paletteAlpha.empty() && SingleTransparentIndex(ref.paletteAlpha) < 0));
   EXPECT_EQ(picture.Grayscale, colorClass == 0);
 
   if (colorClass == PNG_COLOR_TYPE_GRAY) {
@@ -223,12 +229,18 @@ struct CorruptCase {
 };
 
 const CorruptCase kCorrupt[] = {
-    {"xc1n0g08.png", messages::kPngErrorColorType},  {"xc9n2c08.png", messages::kPngErrorColorType},
-    {"xcrn0g04.png", messages::kPngNotPngFormat},    {"xlfn0g04.png", messages::kPngNotPngFormat},
-    {"xs1n0g01.png", messages::kPngNotPngFormat},    {"xs2n0g01.png", messages::kPngNotPngFormat},
-    {"xs4n0g01.png", messages::kPngNotPngFormat},    {"xs7n0g01.png", messages::kPngNotPngFormat},
-    {"xd0n2c08.png", messages::kPngErrorBitDepth},   {"xd3n2c08.png", messages::kPngErrorBitDepth},
-    {"xd9n2c08.png", messages::kPngErrorBitDepth},   {"xcsn0g01.png", ""},
+    {"xc1n0g08.png", messages::kPngErrorColorType},
+    {"xc9n2c08.png", messages::kPngErrorColorType},
+    {"xcrn0g04.png", messages::kPngNotPngFormat},
+    {"xlfn0g04.png", messages::kPngNotPngFormat},
+    {"xs1n0g01.png", messages::kPngNotPngFormat},
+    {"xs2n0g01.png", messages::kPngNotPngFormat},
+    {"xs4n0g01.png", messages::kPngNotPngFormat},
+    {"xs7n0g01.png", messages::kPngNotPngFormat},
+    {"xd0n2c08.png", messages::kPngErrorBitDepth},
+    {"xd3n2c08.png", messages::kPngErrorBitDepth},
+    {"xd9n2c08.png", messages::kPngErrorBitDepth},
+    {"xcsn0g01.png", ""},
     {"xhdn0g08.png", ""},
 };
 

@@ -166,9 +166,9 @@ TEST(DecoderChunks, AncillaryValuesAreTakenOnlyWhereTheirRulesAllow) {
                      b.Chunk("gAMA", test::BE32(100000));  // after the palette: ignored
                    },
                    [](PngBuilder& b) {
-                     b.Chunk("bKGD", Bytes{1});  // after the data: taken
+                     b.Chunk("bKGD", Bytes{1});                          // after the data: taken
                      b.Chunk("pHYs", Bytes{0, 0, 0, 1, 0, 0, 0, 1, 2});  // ignored
-                     b.Chunk("tRNS", Bytes{0});  // ignored
+                     b.Chunk("tRNS", Bytes{0});                          // ignored
                    }),
                picture);
   EXPECT_DOUBLE_EQ(picture.Gamma, 0.45455);
@@ -316,8 +316,7 @@ TEST(DecoderTransparency, PaletteAlphaBecomesAnIndexOrAMask) {
 
 TEST(DecoderTransparency, InterimPaletteAlphaValueNeverReachesThePicture) {
   // Palette transparency read, but no image data follows.
-  const Bytes file =
-      PngBuilder().Header(2, 1, 8, 3).Chunk("PLTE", kTwoColours).Chunk("tRNS", Bytes{0x40}).End().bytes;
+  const Bytes file = PngBuilder().Header(2, 1, 8, 3).Chunk("PLTE", kTwoColours).Chunk("tRNS", Bytes{0x40}).End().bytes;
   TDUVOZA picture;
   test::Decode(file, picture);
   EXPECT_EQ(picture.TransparentColor, clNone);

@@ -35,8 +35,8 @@ void ExpectCleanEnd(const Bytes& file, const std::string& what) {
   }
 }
 
-const char* const kSmallImages[] = {"basn0g01.png", "basi3p02.png", "basi0g16.png", "basn4a08.png", "tbbn3p08.png",
-                                    "s01i3p01.png", "basi6a16.png"};
+const char* const kSmallImages[] = {"basn0g01.png", "basi3p02.png", "basi0g16.png", "basn4a08.png",
+                                    "tbbn3p08.png", "s01i3p01.png", "basi6a16.png"};
 
 TEST(DecoderCorruption, EveryTruncationEndsCleanly) {
   for (const char* name : kSmallImages) {

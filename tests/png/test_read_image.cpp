@@ -129,18 +129,24 @@ TEST(DecoderImageData, ChunkBoundaryFaultsEndWithTheReadError) {
   EXPECT_EQ(DecodeMessage(image([&](PngBuilder& b) { b.Chunk("IDAT", head).Chunk("IDAT", {}).Chunk("IDAT", tail); })),
             messages::kPngReadImageError)
       << "an empty chunk while rows are missing";
-  EXPECT_EQ(DecodeMessage(image([&](PngBuilder& b) { b.Chunk("IDAT", head).Chunk("tEXt", Bytes{'a', 0}).Chunk("IDAT", tail); })),
+  EXPECT_EQ(DecodeMessage(image([&](PngBuilder& b) {
+              b.Chunk("IDAT", head).Chunk("tEXt", Bytes{'a', 0}).Chunk("IDAT", tail);
+            })),
             messages::kPngReadImageError)
       << "another chunk while rows are missing";
   EXPECT_EQ(DecodeMessage(image([&](PngBuilder& b) { b.Chunk("IDAT", head); })), messages::kPngReadImageError)
       << "the file ends inside the image data";
   // zlib reports the end of its stream one row early.
-  EXPECT_EQ(DecodeMessage(image([](PngBuilder& b) { b.ImageData(RawRows({{1, 2}, {3, 4}})); })),
+  EXPECT_EQ(DecodeMessage(image([](PngBuilder& b) {
+              b.ImageData(RawRows({{1, 2}, {3, 4}}));
+            })),
             messages::kPngReadImageError);
   Bytes damaged = z;
   damaged[0] = 0x77;  // not a zlib header
   EXPECT_EQ(DecodeMessage(image([&](PngBuilder& b) { b.Chunk("IDAT", damaged); })), messages::kPngReadImageError);
-  EXPECT_EQ(DecodeMessage(image([](PngBuilder& b) { b.ImageData(Bytes{0, 1, 2, 5, 3, 4, 0, 5, 6}); })),
+  EXPECT_EQ(DecodeMessage(image([](PngBuilder& b) {
+              b.ImageData(Bytes{0, 1, 2, 5, 3, 4, 0, 5, 6});
+            })),
             messages::kPngReadImageError)
       << "filter type 5";
 }
@@ -273,7 +279,7 @@ std::unique_ptr<TBitmap> MakeBitmap(TPixelFormat format, int width, int height) 
 }
 
 TEST(DecoderRoundTrip, EveryFormatAndOptionComesBackPixelForPixel) {
-  const TPixelFormat formats[] = {TPixelFormat::pf1bit, TPixelFormat::pf4bit, TPixelFormat::pf8bit,
+  const TPixelFormat formats[] = {TPixelFormat::pf1bit,  TPixelFormat::pf4bit,  TPixelFormat::pf8bit,
                                   TPixelFormat::pf15bit, TPixelFormat::pf16bit, TPixelFormat::pf24bit,
                                   TPixelFormat::pf32bit};
   for (const TPixelFormat format : formats) {
@@ -367,8 +373,9 @@ TEST(DecoderRegistration, PngFilesLoadThroughThePictureContainer) {
 
 TEST(DecoderRegistration, FailedLoadEmptiesTheMaskAndTakesNoValuesBack) {
   TDUVOZA picture;
-  test::Decode(PngBuilder().Header(1, 1, 8, 6).Chunk("gAMA", test::BE32(50000)).ImageData(RawRows({{1, 2, 3, 4}})).End().bytes,
-               picture);
+  test::Decode(
+      PngBuilder().Header(1, 1, 8, 6).Chunk("gAMA", test::BE32(50000)).ImageData(RawRows({{1, 2, 3, 4}})).End().bytes,
+      picture);
   ASSERT_TRUE(picture.HasAlpha);
   ASSERT_FALSE(picture.AlphaBitmap().Empty());
   TMemoryStream broken(PngBuilder().Header(1, 1, 3, 0).ImageData(RawRows({{0}})).End().bytes);

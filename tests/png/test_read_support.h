@@ -26,7 +26,9 @@ inline Bytes Deflate(const Bytes& raw, int level = 9) {
   return out;
 }
 
-inline Bytes BE32(std::uint32_t v) { return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)}; }
+inline Bytes BE32(std::uint32_t v) {
+  return {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)};
+}
 
 // A PNG file assembled chunk by chunk. Chunk() writes a correct CRC.
 class PngBuilder {

@@ -42,7 +42,10 @@ class CountingStream : public TStream {
   }
   std::int64_t Write(const void*, std::int64_t) override { return 0; }
   std::int64_t Seek(std::int64_t offset, TSeekOrigin origin) override {
-    position_ = (origin == TSeekOrigin::soBeginning ? 0 : origin == TSeekOrigin::soCurrent ? position_ : claimed_) + offset;
+    position_ = (origin == TSeekOrigin::soBeginning ? 0
+                 : origin == TSeekOrigin::soCurrent ? position_
+                                                    : claimed_) +
+                offset;
     return position_;
   }
   std::int64_t Size() override { return claimed_; }
@@ -269,8 +272,8 @@ TEST(RURCustomReadStream, ProgressGrantsStagesTheirShareAndReportsOnlyRises) {
   reader.ProgressStart();
   reader.ProgressStage(0, 0, 30);  // 29 points by bytes
   reader.Skip(500);
-  reader.ProgressStep(0);  // 14
-  reader.ProgressStep(0);  // no rise: nothing
+  reader.ProgressStep(0);           // 14
+  reader.ProgressStep(0);           // no rise: nothing
   reader.ProgressStage(1, 10, 98);  // 98% of the 70 points left: 68
   reader.ProgressStep(5);           // 29 + 34
   reader.ProgressStep(20);          // counter past the total: the whole span
