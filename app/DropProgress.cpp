@@ -1,6 +1,7 @@
 #include "app/DropProgress.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 namespace talvo {
 
@@ -10,13 +11,15 @@ constexpr const char* kProgressFormat = "%1 / %2 ファイル";
 constexpr int kPercentPerFile = 100;
 }  // namespace
 
-DropProgress::DropProgress(QWidget* owner) : owner_(owner) { clock_.start(); }
+DropProgress::DropProgress(QWidget* owner, int showAfterMs) : owner_(owner), showAfterMs_(showAfterMs) {
+  clock_.start();
+}
 
 DropProgress::~DropProgress() = default;
 
 void DropProgress::Update(int done, int total, int percent) {
   if (!dialog_) {
-    if (clock_.elapsed() < kShowAfterMs) return;
+    if (clock_.elapsed() < showAfterMs_) return;
     dialog_ = std::make_unique<QProgressDialog>(owner_.data());
     dialog_->setWindowTitle(QString::fromUtf8(kProgressCaption));
     dialog_->setCancelButton(nullptr);
@@ -25,8 +28,9 @@ void DropProgress::Update(int done, int total, int percent) {
     dialog_->setMinimumDuration(0);
     dialog_->setWindowModality(Qt::WindowModal);
   }
-  dialog_->setMaximum(total * kPercentPerFile);
-  dialog_->setValue(done * kPercentPerFile + percent);
+  const int maximum = total * kPercentPerFile;
+  dialog_->setMaximum(maximum);
+  dialog_->setValue(std::min(done * kPercentPerFile + percent, maximum));
   dialog_->setLabelText(QString::fromUtf8(kProgressFormat).arg(done).arg(total));
   dialog_->show();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -14,7 +14,7 @@ class DropProgress {
   // How long a drop runs before its progress shows.
   static constexpr int kShowAfterMs = 500;
 
-  explicit DropProgress(QWidget* owner);
+  explicit DropProgress(QWidget* owner, int showAfterMs = kShowAfterMs);
   ~DropProgress();
   DropProgress(const DropProgress&) = delete;
   DropProgress& operator=(const DropProgress&) = delete;
@@ -23,9 +23,12 @@ class DropProgress {
   void Update(int done, int total, int percent);
   // True once the display has been shown in this drop.
   bool Shown() const { return dialog_ != nullptr; }
+  // The display, once shown.
+  const QProgressDialog* Display() const { return dialog_.get(); }
 
  private:
   QPointer<QWidget> owner_;
+  int showAfterMs_;
   QElapsedTimer clock_;
   std::unique_ptr<QProgressDialog> dialog_;
 };
