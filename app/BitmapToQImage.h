@@ -7,7 +7,9 @@
 namespace talvo {
 
 // A QImage of the bitmap's pixels, whatever its pixel format (palettes and
-// packed formats are expanded); a null image for an empty bitmap.
-QImage BitmapToQImage(const TBitmap& bitmap);
+// packed formats are expanded); a null image for an empty bitmap. With an
+// alpha mask (an 8-bit bitmap of the same size whose bytes hold 255 - alpha)
+// the image carries that alpha; a mask of another size is ignored.
+QImage BitmapToQImage(const TBitmap& bitmap, const TBitmap* alphaMask = nullptr);
 
 }  // namespace talvo
