@@ -26,3 +26,8 @@ endif()
 if(TARGET png_test_write_program)
   target_link_libraries(png_test_write_program PRIVATE talvo_app PNG::PNG ZLIB::ZLIB)
 endif()
+# The decoder's command-line test runs the talvo-png program.
+if(TARGET png_test_read_cli)
+  target_compile_definitions(png_test_read_cli PRIVATE TALVO_PNG_TOOL="$<TARGET_FILE:talvo-png>")
+  add_dependencies(png_test_read_cli talvo-png)
+endif()
