@@ -57,7 +57,7 @@ draw_icon() {
     -fill '#FFE83A' -stroke black -strokewidth 1 -draw 'roundrectangle 1,1 30,30 5,5' \
     -fill none -stroke '#C00000' -strokewidth 2 -draw 'circle 16,16 16,5' \
     -stroke none -fill '#C00000' -font "$font" -pointsize 16 -gravity center -annotate +0+0 'C' \
-    -colors 16 -define png:color-type=3 -strip "$out/icon.png"
+    -colors 16 -strip "PNG8:$out/icon.png"
 }
 
 draw_lines

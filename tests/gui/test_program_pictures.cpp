@@ -65,6 +65,16 @@ TEST(ProgramPicturesTest, PaletteBitmapsConvertWithTheirMask) {
 
   EXPECT_FALSE(BitmapToQImage(bitmap).hasAlphaChannel());
   EXPECT_TRUE(BitmapToQImage(TBitmap()).isNull());
+
+  // Without a mask, a transparent bitmap leaves out its transparent colour,
+  // given as a palette index or as a colour.
+  bitmap.SetTransparent(true);
+  for (const TColor transparent : {PaletteIndexColor(1), bitmap.Pixel(1, 0)}) {
+    bitmap.SetTransparentColor(transparent);
+    const QImage keyed = BitmapToQImage(bitmap);
+    EXPECT_EQ(qAlpha(keyed.pixel(0, 0)), 255);
+    EXPECT_EQ(qAlpha(keyed.pixel(1, 0)), 0);
+  }
 }
 
 }  // namespace
