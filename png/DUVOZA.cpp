@@ -31,25 +31,35 @@ TDUVOZA::TDUVOZA()
 
 TDUVOZA::~TDUVOZA() = default;
 
+namespace {
+
+// The options and records every write hands the encoder; level, filter, IDAT
+// size, interlace, time stamping and the row hook are the caller's choice.
+void LendCommonOptions(const TDUVOZA& picture, TDUVOZAWriteStream& encoder) {
+  encoder.Grayscale = picture.Grayscale;
+  encoder.Comment = picture.Comment;
+  encoder.BackgroundColor = picture.BackgroundColor;
+  encoder.TransparentColor = picture.TransparentColor;
+  encoder.Gamma = picture.Gamma;
+  encoder.SignificantBits = picture.SignificantBits;
+  encoder.PhysUnit = picture.PhysUnit;
+  encoder.PhysX = picture.PhysX;
+  encoder.PhysY = picture.PhysY;
+  encoder.ModifiedTime = &picture.ModifiedTime;
+  encoder.Chromaticity = &picture.Chromaticity;
+  encoder.GifControl = &picture.GifControl;
+}
+
+}  // namespace
+
 void TDUVOZA::SaveToStream(TStream& stream) {
   TDUVOZAWriteStream encoder;
   encoder.CompressionLevel = CompressionLevel;
   encoder.FilterMode = FilterMode;
   encoder.SetIDATSize(IDATSize);
   encoder.Interlace = Interlace;
-  encoder.Grayscale = Grayscale;
-  encoder.Comment = Comment;
-  encoder.BackgroundColor = BackgroundColor;
-  encoder.TransparentColor = TransparentColor;
-  encoder.Gamma = Gamma;
-  encoder.SignificantBits = SignificantBits;
-  encoder.PhysUnit = PhysUnit;
-  encoder.PhysX = PhysX;
-  encoder.PhysY = PhysY;
   encoder.StampCurrentTime = StampCurrentTime;
-  encoder.ModifiedTime = &ModifiedTime;
-  encoder.Chromaticity = &Chromaticity;
-  encoder.GifControl = &GifControl;
+  LendCommonOptions(*this, encoder);
   encoder.OnEncodeRow = OnEncodeRow;
   encoder.KeyText = KeyText;
   if (HasAlpha) encoder.AlphaBitmap = &Mask();
@@ -65,18 +75,7 @@ void TDUVOZA::SaveToStream(TStream& stream) {
 void TDUVOZA::WriteData(TStream& stream) {
   if (bitmap_->Empty()) return;
   TDUVOZAWriteStream encoder;
-  encoder.Grayscale = Grayscale;
-  encoder.Comment = Comment;
-  encoder.BackgroundColor = BackgroundColor;
-  encoder.TransparentColor = TransparentColor;
-  encoder.Gamma = Gamma;
-  encoder.SignificantBits = SignificantBits;
-  encoder.PhysUnit = PhysUnit;
-  encoder.PhysX = PhysX;
-  encoder.PhysY = PhysY;
-  encoder.ModifiedTime = &ModifiedTime;
-  encoder.Chromaticity = &Chromaticity;
-  encoder.GifControl = &GifControl;
+  LendCommonOptions(*this, encoder);
   if (HasAlpha) encoder.AlphaBitmap = alphaBitmap_.get();
   encoder.WriteToStream(*bitmap_, stream);
 }

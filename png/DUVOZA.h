@@ -77,8 +77,8 @@ class TDUVOZA : public TGraphic {
   std::uint8_t Interlace = 0;          // 0 none, 1 Adam7; set by loading
   bool Grayscale = false;              // set by loading
 
-  bool HasAlpha = false;        // the mask belongs to the image; set by loading
-  std::int32_t BitDepth = 0;    // source depth of the last image read
+  bool HasAlpha = false;      // the mask belongs to the image; set by loading
+  std::int32_t BitDepth = 0;  // source depth of the last image read
   TColor BackgroundColor = clNone;
   TColor TransparentColor = clNone;
   std::string Comment;

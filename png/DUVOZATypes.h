@@ -34,10 +34,10 @@ TPngTimeRecord CurrentUtcTimeRecord();
 
 // Row hooks: (sender, row bytes after the filter-type byte, byte count, row
 // index over all passes from 0, key text). The hook may change the bytes in place.
-using TEncodeRowEvent =
-    std::function<void(TDUVOZAWriteStream& sender, std::uint8_t* row, int count, int rowIndex, const std::string& keyText)>;
-using TDecodeRowEvent =
-    std::function<void(TDUVOZAReadStream& sender, std::uint8_t* row, int count, int rowIndex, const std::string& keyText)>;
+using TEncodeRowEvent = std::function<void(TDUVOZAWriteStream& sender, std::uint8_t* row, int count, int rowIndex,
+                                           const std::string& keyText)>;
+using TDecodeRowEvent = std::function<void(TDUVOZAReadStream& sender, std::uint8_t* row, int count, int rowIndex,
+                                           const std::string& keyText)>;
 // The decoder asks for the key text; the handler may replace it.
 using TKeyRequestEvent = std::function<void(TDUVOZAReadStream& sender, std::string& keyText)>;
 

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -19,8 +20,8 @@ namespace {
 constexpr std::size_t kMaxKeywordLength = 79;
 
 bool IsValidTime(const TPngTimeRecord& t) {
-  return t.Year != 0 && t.Month >= 1 && t.Month <= 12 && t.Day >= 1 && t.Day <= 31 && t.Hour <= 23 &&
-         t.Minute <= 59 && t.Second <= 60;
+  return t.Year != 0 && t.Month >= 1 && t.Month <= 12 && t.Day >= 1 && t.Day <= 31 && t.Hour <= 23 && t.Minute <= 59 &&
+         t.Second <= 60;
 }
 
 // Bytes of a 4-byte-aligned row of width pixels at bits per pixel, in 64 bits.
@@ -95,7 +96,8 @@ void TDUVOZAWriteStream::WriteImage() {
   WriteTextChunk("Comment", Comment);
   WriteTextChunk("Software", kSoftwareText);
   WritePrivateChunk();
-  if (GifControl != nullptr && (*GifControl)[0] + (*GifControl)[1] + (*GifControl)[2] + (*GifControl)[3] != 0)
+  if (GifControl != nullptr &&
+      std::any_of(GifControl->begin(), GifControl->end(), [](std::uint8_t b) { return b != 0; }))
     WriteChunk(png::kChunkgIFg, GifControl->data(), 4);
   WriteGammaAndChromaticity();
   WriteSignificantBitsChunk();
@@ -129,12 +131,20 @@ void TDUVOZAWriteStream::WriteHeaderChunk() {
 
 void TDUVOZAWriteStream::WriteTimeChunk() {
   TPngTimeRecord t;
-  if (StampCurrentTime) t = CurrentUtcTimeRecord();
-  else if (ModifiedTime != nullptr) t = *ModifiedTime;
-  else return;
+  if (StampCurrentTime)
+    t = CurrentUtcTimeRecord();
+  else if (ModifiedTime != nullptr)
+    t = *ModifiedTime;
+  else
+    return;
   if (!IsValidTime(t)) return;
-  const std::uint8_t data[7] = {static_cast<std::uint8_t>(t.Year >> 8), static_cast<std::uint8_t>(t.Year), t.Month,
-                                t.Day, t.Hour, t.Minute, t.Second};
+  const std::uint8_t data[7] = {static_cast<std::uint8_t>(t.Year >> 8),
+                                static_cast<std::uint8_t>(t.Year),
+                                t.Month,
+                                t.Day,
+                                t.Hour,
+                                t.Minute,
+                                t.Second};
   WriteChunk(png::kChunktIME, data, sizeof data);
 }
 
@@ -213,41 +223,38 @@ int TDUVOZAWriteStream::PaletteIndexFor(TColor color) const {
   return index >= 0 && index < paletteEntriesWritten_ ? index : -1;
 }
 
+std::vector<std::uint8_t> TDUVOZAWriteStream::ColorChunkData(TColor color, bool alphaTable) const {
+  std::vector<std::uint8_t> data;
+  if (format_.GrayOutput) {
+    data.resize(2);
+    png::StoreBE16(data.data(), GraySample(color));
+  } else if (sourceBits_ <= 8) {
+    const int index = PaletteIndexFor(color);
+    if (index < 0) return data;
+    if (alphaTable) {
+      // Every entry up to the index opaque, the index itself fully transparent.
+      data.assign(static_cast<std::size_t>(index) + 1, 255);
+      data.back() = 0;
+    } else {
+      data.push_back(static_cast<std::uint8_t>(index));
+    }
+  } else {
+    data.resize(6);
+    Store16Triple(data.data(), color);
+  }
+  return data;
+}
+
 void TDUVOZAWriteStream::WriteBackgroundChunk() {
   if (BackgroundColor == clNone) return;
-  if (format_.GrayOutput) {
-    std::uint8_t data[2];
-    png::StoreBE16(data, GraySample(BackgroundColor));
-    WriteChunk(png::kChunkbKGD, data, sizeof data);
-  } else if (sourceBits_ <= 8) {
-    const int index = PaletteIndexFor(BackgroundColor);
-    if (index < 0) return;
-    const auto data = static_cast<std::uint8_t>(index);
-    WriteChunk(png::kChunkbKGD, &data, 1);
-  } else {
-    std::uint8_t data[6];
-    Store16Triple(data, BackgroundColor);
-    WriteChunk(png::kChunkbKGD, data, sizeof data);
-  }
+  const auto data = ColorChunkData(BackgroundColor, false);
+  if (!data.empty()) WriteChunk(png::kChunkbKGD, data.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 void TDUVOZAWriteStream::WriteTransparencyChunk() {
   if (format_.AlphaOutput || TransparentColor == clNone) return;
-  if (format_.GrayOutput) {
-    std::uint8_t data[2];
-    png::StoreBE16(data, GraySample(TransparentColor));
-    WriteChunk(png::kChunktRNS, data, sizeof data);
-  } else if (sourceBits_ <= 8) {
-    const int index = PaletteIndexFor(TransparentColor);
-    if (index < 0) return;
-    std::vector<std::uint8_t> data(static_cast<std::size_t>(index) + 1, 255);
-    data.back() = 0;
-    WriteChunk(png::kChunktRNS, data.data(), static_cast<std::uint32_t>(data.size()));
-  } else {
-    std::uint8_t data[6];
-    Store16Triple(data, TransparentColor);
-    WriteChunk(png::kChunktRNS, data, sizeof data);
-  }
+  const auto data = ColorChunkData(TransparentColor, true);
+  if (!data.empty()) WriteChunk(png::kChunktRNS, data.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 void TDUVOZAWriteStream::WritePhysicalChunk() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Bitmap.h"
 #include "platform/Color.h"
@@ -78,6 +79,9 @@ class TDUVOZAWriteStream : public TRURCustomGraphicWriteStream {
   std::uint16_t GraySample(TColor color) const;
   // Palette index for a colour of an indexed source, or -1.
   int PaletteIndexFor(TColor color) const;
+  // bKGD or tRNS data for a colour (alphaTable: the tRNS form for palettes);
+  // empty when the colour names no usable palette entry.
+  std::vector<std::uint8_t> ColorChunkData(TColor color, bool alphaTable) const;
   bool HookActive() const { return !KeyText.empty() && static_cast<bool>(OnEncodeRow); }
 
   std::int32_t idatSize_ = 32768;

@@ -65,11 +65,15 @@ void ConvertDirectPixels(const TRowConversion& c, const std::uint8_t* source, co
 template <typename Reader>
 void ConvertDirect(const TRowConversion& c, const std::uint8_t* source, const std::uint8_t* mask, std::uint8_t* out) {
   if (c.GrayOutput) {
-    if (c.AlphaOutput) ConvertDirectPixels<Reader, true, true>(c, source, mask, out);
-    else ConvertDirectPixels<Reader, true, false>(c, source, mask, out);
+    if (c.AlphaOutput)
+      ConvertDirectPixels<Reader, true, true>(c, source, mask, out);
+    else
+      ConvertDirectPixels<Reader, true, false>(c, source, mask, out);
   } else {
-    if (c.AlphaOutput) ConvertDirectPixels<Reader, false, true>(c, source, mask, out);
-    else ConvertDirectPixels<Reader, false, false>(c, source, mask, out);
+    if (c.AlphaOutput)
+      ConvertDirectPixels<Reader, false, true>(c, source, mask, out);
+    else
+      ConvertDirectPixels<Reader, false, false>(c, source, mask, out);
   }
 }
 
@@ -112,8 +116,10 @@ void ConvertIndexed(const TRowConversion& c, const std::uint8_t* source, const s
     return;
   }
   const int bytes = (c.Count * bits + 7) / 8;
-  if (whole) std::memcpy(out, source, static_cast<std::size_t>(bytes));
-  else PackIndices(c, bits, source, out);
+  if (whole)
+    std::memcpy(out, source, static_cast<std::size_t>(bytes));
+  else
+    PackIndices(c, bits, source, out);
   if (!c.GrayOutput) return;
   const auto& map = *c.GrayMap;
   if (bits == 1) {
@@ -133,13 +139,23 @@ int ConvertedRowBytes(const TRowConversion& conversion, int pngBitsPerPixel) {
 
 void ConvertRow(const TRowConversion& c, const std::uint8_t* source, const std::uint8_t* mask, std::uint8_t* out) {
   switch (c.SourceBits) {
-    case 15: ConvertDirect<ReadRGB555LE>(c, source, mask, out); break;
-    case 16: ConvertDirect<ReadRGB565LE>(c, source, mask, out); break;
-    case 32: ConvertDirect<ReadBGRX32>(c, source, mask, out); break;
+    case 15:
+      ConvertDirect<ReadRGB555LE>(c, source, mask, out);
+      break;
+    case 16:
+      ConvertDirect<ReadRGB565LE>(c, source, mask, out);
+      break;
+    case 32:
+      ConvertDirect<ReadBGRX32>(c, source, mask, out);
+      break;
     case 1:
     case 4:
-    case 8: ConvertIndexed(c, source, mask, out); break;
-    default: ConvertDirect<ReadBGR24>(c, source, mask, out); break;
+    case 8:
+      ConvertIndexed(c, source, mask, out);
+      break;
+    default:
+      ConvertDirect<ReadBGR24>(c, source, mask, out);
+      break;
   }
 }
 

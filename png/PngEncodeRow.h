@@ -7,13 +7,13 @@
 namespace talvo {
 
 struct TRowConversion {
-  int SourceBits = 24;       // S: 1, 4, 8, 15, 16, 24 or 32
+  int SourceBits = 24;  // S: 1, 4, 8, 15, 16, 24 or 32
   bool GrayOutput = false;
-  bool AlphaOutput = false;  // a mask row is given and its complement appended as alpha
+  bool AlphaOutput = false;                                // a mask row is given and its complement appended as alpha
   const std::array<std::uint8_t, 256>* GrayMap = nullptr;  // grey output of S <= 8
-  int First = 0;  // first source pixel
-  int Step = 1;   // pixels between picked source pixels
-  int Count = 0;  // pixels in the PNG row
+  int First = 0;                                           // first source pixel
+  int Step = 1;                                            // pixels between picked source pixels
+  int Count = 0;                                           // pixels in the PNG row
 };
 
 // Bytes of the PNG row that ConvertRow fills: (Count * bits + 7) / 8.

@@ -82,9 +82,7 @@ constexpr void StoreBE32(std::uint8_t* out, std::uint32_t value) {
   out[2] = static_cast<std::uint8_t>(value >> 8);
   out[3] = static_cast<std::uint8_t>(value);
 }
-constexpr std::uint16_t LoadBE16(const std::uint8_t* in) {
-  return static_cast<std::uint16_t>((in[0] << 8) | in[1]);
-}
+constexpr std::uint16_t LoadBE16(const std::uint8_t* in) { return static_cast<std::uint16_t>((in[0] << 8) | in[1]); }
 constexpr std::uint32_t LoadBE32(const std::uint8_t* in) {
   return (static_cast<std::uint32_t>(in[0]) << 24) | (static_cast<std::uint32_t>(in[1]) << 16) |
          (static_cast<std::uint32_t>(in[2]) << 8) | static_cast<std::uint32_t>(in[3]);

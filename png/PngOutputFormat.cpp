@@ -46,7 +46,8 @@ std::array<std::uint8_t, 256> BuildGrayMap(const TPalette& palette, int sourceBi
   std::array<std::uint8_t, 256> map{};
   const int count = std::min(palette.Count(), 256);
   if (count == 0) {
-    for (int i = 0; i < (1 << sourceBits) && i < 256; ++i) map[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < (1 << sourceBits) && i < 256; ++i)
+      map[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i);
     return map;
   }
   auto level = [&](int i) -> int {

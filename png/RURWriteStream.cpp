@@ -4,8 +4,7 @@
 
 namespace talvo {
 
-TRURCustomWriteStream::TRURCustomWriteStream()
-    : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
+TRURCustomWriteStream::TRURCustomWriteStream() : buffer_(std::make_unique_for_overwrite<std::uint8_t[]>(kBufferSize)) {}
 
 TRURCustomWriteStream::~TRURCustomWriteStream() = default;
 
@@ -70,8 +69,7 @@ void TRURCustomWriteStream::ProgressStage(std::int32_t /*kind*/, std::int32_t st
 
 void TRURCustomWriteStream::ProgressStep(std::int32_t step) {
   // The product is taken in 64 bits so that images of many rows cannot overflow it.
-  const auto percent =
-      static_cast<std::int32_t>(progressBase_ + std::int64_t{step} * stageSpan_ / stageSteps_);
+  const auto percent = static_cast<std::int32_t>(progressBase_ + std::int64_t{step} * stageSpan_ / stageSteps_);
   if (percent > lastReported_) {
     lastReported_ = percent;
     Stopped = DoProgress(percent);

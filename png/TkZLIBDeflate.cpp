@@ -53,7 +53,8 @@ void FilterPaeth(std::span<const std::uint8_t> row, const std::uint8_t* prior, i
     o[i] = static_cast<std::uint8_t>(r[i] - PaethPredictor(r[i - bpp], prior[i], prior[i - bpp]));
 }
 
-std::int64_t RowScore(std::span<const std::uint8_t> filtered, int pngBitsPerPixel, std::span<std::uint32_t, 256> histogram) {
+std::int64_t RowScore(std::span<const std::uint8_t> filtered, int pngBitsPerPixel,
+                      std::span<std::uint32_t, 256> histogram) {
   std::fill(histogram.begin(), histogram.end(), 0u);
   for (const std::uint8_t byte : filtered) ++histogram[byte];
   const auto n = static_cast<std::int64_t>(filtered.size());
@@ -99,11 +100,21 @@ namespace {
 void ApplyFilter(int type, TRowBlock& rows, std::uint8_t* out, int rowLength, int bpp) {
   const std::span<const std::uint8_t> row(rows.Current(), static_cast<std::size_t>(rowLength - 1));
   switch (type) {
-    case png::kFilterSub: FilterSub(row, bpp, out); break;
-    case png::kFilterUp: FilterUp(row, rows.Prior(), out); break;
-    case png::kFilterAverage: FilterAverage(row, rows.Prior(), bpp, out); break;
-    case png::kFilterPaeth: FilterPaeth(row, rows.Prior(), bpp, out); break;
-    default: FilterNone(row, out); break;
+    case png::kFilterSub:
+      FilterSub(row, bpp, out);
+      break;
+    case png::kFilterUp:
+      FilterUp(row, rows.Prior(), out);
+      break;
+    case png::kFilterAverage:
+      FilterAverage(row, rows.Prior(), bpp, out);
+      break;
+    case png::kFilterPaeth:
+      FilterPaeth(row, rows.Prior(), bpp, out);
+      break;
+    default:
+      FilterNone(row, out);
+      break;
   }
 }
 
@@ -131,12 +142,24 @@ void ChooseAdaptiveFilter(TRowBlock& rows, int rowLength, int bpp, int pngBitsPe
 
 void FilterRow(TRowBlock& rows, int filterMode, int rowLength, int bpp, int pngBitsPerPixel, int sourceBits) {
   switch (filterMode) {
-    case 0: ChooseAdaptiveFilter(rows, rowLength, bpp, pngBitsPerPixel, sourceBits); break;
-    case 2: ApplyFilter(png::kFilterSub, rows, rows.Best(), rowLength, bpp); break;
-    case 3: ApplyFilter(png::kFilterUp, rows, rows.Best(), rowLength, bpp); break;
-    case 4: ApplyFilter(png::kFilterAverage, rows, rows.Best(), rowLength, bpp); break;
-    case 5: ApplyFilter(png::kFilterPaeth, rows, rows.Best(), rowLength, bpp); break;
-    default: ApplyFilter(png::kFilterNone, rows, rows.Best(), rowLength, bpp); break;
+    case 0:
+      ChooseAdaptiveFilter(rows, rowLength, bpp, pngBitsPerPixel, sourceBits);
+      break;
+    case 2:
+      ApplyFilter(png::kFilterSub, rows, rows.Best(), rowLength, bpp);
+      break;
+    case 3:
+      ApplyFilter(png::kFilterUp, rows, rows.Best(), rowLength, bpp);
+      break;
+    case 4:
+      ApplyFilter(png::kFilterAverage, rows, rows.Best(), rowLength, bpp);
+      break;
+    case 5:
+      ApplyFilter(png::kFilterPaeth, rows, rows.Best(), rowLength, bpp);
+      break;
+    default:
+      ApplyFilter(png::kFilterNone, rows, rows.Best(), rowLength, bpp);
+      break;
   }
 }
 

@@ -38,7 +38,8 @@ void FilterPaeth(std::span<const std::uint8_t> row, const std::uint8_t* prior, i
 // when 8 or fewer byte values occur or one value fills 90 percent of the row
 // (take it at once); otherwise higher for fewer distinct values and a stronger
 // concentration in the most frequent ones. histogram is scratch space.
-std::int64_t RowScore(std::span<const std::uint8_t> filtered, int pngBitsPerPixel, std::span<std::uint32_t, 256> histogram);
+std::int64_t RowScore(std::span<const std::uint8_t> filtered, int pngBitsPerPixel,
+                      std::span<std::uint32_t, 256> histogram);
 
 // One allocation holding the current, prior, best and trial rows and the
 // histogram, each piece aligned to 32 bytes.

@@ -63,7 +63,7 @@ TEST(PictureSave, ADefaultPictureOfA24BitBitmapWritesTheDefaultLayout) {
 }
 
 TEST(PictureSave, IndexedBitmapsStayIndexed) {
-  for (const auto [format, depth, entries] :
+  for (const auto& [format, depth, entries] :
        {std::tuple{TPixelFormat::pf8bit, 8, 256}, std::tuple{TPixelFormat::pf1bit, 1, 2}}) {
     auto bitmap = RandomBitmap(format, 17, 5, 3);
     bitmap->SetPalette(DefaultPalette(depth));
@@ -91,7 +91,8 @@ TEST(PictureSave, HasAlphaWritesTheMaskAsAlpha) {
   EXPECT_EQ(decoded.colorType, png::kColorTypeRGBAlpha);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 9; ++x)
-      EXPECT_EQ(decoded.rgba[(static_cast<std::size_t>(y) * 9 + x) * 4 + 3], 255 - picture.AlphaBitmap().ScanLine(y)[x]);
+      EXPECT_EQ(decoded.rgba[(static_cast<std::size_t>(y) * 9 + x) * 4 + 3],
+                255 - picture.AlphaBitmap().ScanLine(y)[x]);
 }
 
 TEST(PictureSave, OptionsReachTheEncoder) {
@@ -118,8 +119,11 @@ TEST(PictureSave, OptionsReachTheEncoder) {
   EXPECT_EQ(FindChunk(chunks, "gIFg")->data, (Bytes{9, 0, 0, 0}));
   EXPECT_NE(FindChunk(chunks, "cHRM"), nullptr);
   EXPECT_NE(FindChunk(chunks, "tEXt"), nullptr);
-  for (const auto& c : chunks)
-    if (c.type == "IDAT" && &c != &chunks[chunks.size() - 2]) EXPECT_EQ(c.data.size(), 256u);
+  for (const auto& c : chunks) {
+    if (c.type == "IDAT" && &c != &chunks[chunks.size() - 2]) {
+      EXPECT_EQ(c.data.size(), 256u);
+    }
+  }
   for (const auto type : FilterTypes(chunks)) EXPECT_EQ(type, 2);
 }
 

@@ -74,9 +74,9 @@ TEST(RowScore, TakesRowsOfFewValuesOrOneDominantValueAtOnceAndScoresTheRest) {
       {Bytes(40, 7), 8, -1},
       {Bytes{0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7}, 8, -1},  // 8 distinct values
       {RowWithCounts(100, 90), 8, -1},                                 // 90 percent one value
-      {RowWithCounts(100, 89), 8, 6465},  // 100/1.5/12*1000 + (89+1+1)/100*1000
-      {RowWithCounts(100, 89), 4, 9233},  // 100/1.5/12*1500 + (89+1)/100*1000
-      {RowWithCounts(20, 0), 8, 816},     // 20/1.5/20*1000 + 3/20*1000 = 666.6 + 150
+      {RowWithCounts(100, 89), 8, 6465},                               // 100/1.5/12*1000 + (89+1+1)/100*1000
+      {RowWithCounts(100, 89), 4, 9233},                               // 100/1.5/12*1500 + (89+1)/100*1000
+      {RowWithCounts(20, 0), 8, 816},                                  // 20/1.5/20*1000 + 3/20*1000 = 666.6 + 150
   };
   for (const Case& c : cases) EXPECT_EQ(RowScore(c.row, c.bits, histogram), c.score) << c.row.size();
 }
@@ -88,11 +88,21 @@ std::array<std::int64_t, 5> FilterScores(const Bytes& row, const Bytes& prior, i
   std::array<std::int64_t, 5> scores{};
   for (int type = 0; type < 5; ++type) {
     switch (type) {
-      case 0: FilterNone(row, out.data()); break;
-      case 1: FilterSub(row, bpp, out.data()); break;
-      case 2: FilterUp(row, prior.data(), out.data()); break;
-      case 3: FilterAverage(row, prior.data(), bpp, out.data()); break;
-      default: FilterPaeth(row, prior.data(), bpp, out.data()); break;
+      case 0:
+        FilterNone(row, out.data());
+        break;
+      case 1:
+        FilterSub(row, bpp, out.data());
+        break;
+      case 2:
+        FilterUp(row, prior.data(), out.data());
+        break;
+      case 3:
+        FilterAverage(row, prior.data(), bpp, out.data());
+        break;
+      default:
+        FilterPaeth(row, prior.data(), bpp, out.data());
+        break;
     }
     scores[static_cast<std::size_t>(type)] = RowScore(out, bits, histogram);
   }
@@ -161,8 +171,8 @@ TEST(AdaptiveFilter, EachBranchOfTheChoice) {
   const ChoiceCase cases[] = {
       {"None taken at once on -1 although Up also gives -1", 24, 24,
        [](const S& s) { return s[0] == -1 && s[2] == -1; }, 0},
-      {"four-bit sources stop at None although Sub gives -1", 4, 4,
-       [](const S& s) { return s[0] != -1 && s[1] == -1; }, 0},
+      {"four-bit sources stop at None although Sub gives -1", 4, 4, [](const S& s) { return s[0] != -1 && s[1] == -1; },
+       0},
       {"8-bit: doubled None beats a better Sub", 8, 8,
        [&](const S& s) {
          return noneOfLaterMinusOne(s, 0) && s[1] > s[0] && s[1] < 2 * s[0] && s[2] < 2 * s[0] && s[3] < 2 * s[0] &&
@@ -183,10 +193,11 @@ TEST(AdaptiveFilter, EachBranchOfTheChoice) {
       {"the first -1 ends the choice (Up before Average)", 24, 24,
        [&](const S& s) { return s[0] != -1 && s[1] != -1 && s[2] == -1 && s[3] == -1; }, 2},
       {"-1 on Average is taken over better-scored earlier rows", 24, 24,
-       [](const S& s) { return s[0] != -1 && s[1] != -1 && s[2] != -1 && s[3] == -1; },
-       3},
+       [](const S& s) { return s[0] != -1 && s[1] != -1 && s[2] != -1 && s[3] == -1; }, 3},
       {"a strictly better later filter replaces the best", 24, 24,
-       [&](const S& s) { return noneOfLaterMinusOne(s, 0) && s[4] > s[0] && s[4] > s[1] && s[4] > s[2] && s[4] > s[3]; },
+       [&](const S& s) {
+         return noneOfLaterMinusOne(s, 0) && s[4] > s[0] && s[4] > s[1] && s[4] > s[2] && s[4] > s[3];
+       },
        4},
   };
   for (const ChoiceCase& c : cases) CheckChoice(c);
@@ -195,8 +206,8 @@ TEST(AdaptiveFilter, EachBranchOfTheChoice) {
 TEST(AdaptiveFilter, FixedModesComputeOnlyTheirFilter) {
   const Bytes row = {10, 20, 30, 40, 50, 60, 5};
   const Bytes prior = {1, 2, 3, 250, 5, 6, 200};
-  for (const auto [mode, type] : {std::pair{1, 0}, std::pair{2, 1}, std::pair{3, 2}, std::pair{4, 3},
-                                  std::pair{5, 4}, std::pair{6, 0}, std::pair{200, 0}}) {
+  for (const auto& [mode, type] : {std::pair{1, 0}, std::pair{2, 1}, std::pair{3, 2}, std::pair{4, 3}, std::pair{5, 4},
+                                  std::pair{6, 0}, std::pair{200, 0}}) {
     TRowBlock rows(8);
     std::memcpy(rows.Current(), row.data(), row.size());
     std::memcpy(rows.Prior(), prior.data(), prior.size());
@@ -217,7 +228,7 @@ TEST(RowBlock, PiecesAreAlignedTo32BytesAndHoldTheRoundedRowSize) {
 }
 
 TEST(DeflateLevel, LevelsOutsideZeroToNineMeanZlibsDefault) {
-  for (const auto [setting, level] : {std::pair{0, 0}, std::pair{9, 9}, std::pair{5, 5}, std::pair{-1, -1},
+  for (const auto& [setting, level] : {std::pair{0, 0}, std::pair{9, 9}, std::pair{5, 5}, std::pair{-1, -1},
                                       std::pair{10, -1}, std::pair{-7, -1}, std::pair{100, -1}})
     EXPECT_EQ(DeflateLevel(setting), level) << setting;
 }
@@ -241,8 +252,8 @@ TEST(DeflateRowWriter, EmptiesTheBufferOnlyWhenFullAndOnceAtTheEnd) {
   struct Case {
     int requested, used;
   };
-  for (const Case c : {Case{256, 256}, Case{1000, 1000}, Case{0, 32768}, Case{-5, 32768}, Case{262144, 32768},
-                       Case{262143, 262143}}) {
+  for (const Case c :
+       {Case{256, 256}, Case{1000, 1000}, Case{0, 32768}, Case{-5, 32768}, Case{262144, 32768}, Case{262143, 262143}}) {
     std::vector<std::size_t> sizes;
     Bytes joined;
     TDeflateRowWriter writer([&](std::span<const std::uint8_t> data) {
@@ -255,7 +266,8 @@ TEST(DeflateRowWriter, EmptiesTheBufferOnlyWhenFullAndOnceAtTheEnd) {
     ASSERT_EQ(writer.Feed(input.data(), input.size()), 0);
     ASSERT_EQ(writer.Finish(), 0);
     ASSERT_FALSE(sizes.empty());
-    for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], static_cast<std::size_t>(c.used)) << c.requested;
+    for (std::size_t i = 0; i + 1 < sizes.size(); ++i)
+      EXPECT_EQ(sizes[i], static_cast<std::size_t>(c.used)) << c.requested;
     EXPECT_GE(sizes.back(), 1u);
     EXPECT_LE(sizes.back(), static_cast<std::size_t>(c.used));
     EXPECT_EQ(InflateAll(joined), input);

@@ -48,12 +48,12 @@ TEST(RURWriteBuffer, BlocksOf65520BytesOrMoreGoStraightToTheTargetAfterAFlush) {
     std::int32_t bufferedAfter;
   };
   const Case cases[] = {
-      {0, 65520, {65520}, 0},            // direct, nothing to flush first
-      {10, 65520, {10, 65520}, 0},       // flush, then direct
-      {0, 65519, {}, 65519},             // fits the buffer
-      {100, 70000, {100, 70000}, 0},     // larger than the buffer
-      {17, 65519, {17}, 65519},          // 17 + 65519 reaches 65536: flush first, then buffer
-      {16, 65519, {}, 65535},            // 65535 still fits
+      {0, 65520, {65520}, 0},         // direct, nothing to flush first
+      {10, 65520, {10, 65520}, 0},    // flush, then direct
+      {0, 65519, {}, 65519},          // fits the buffer
+      {100, 70000, {100, 70000}, 0},  // larger than the buffer
+      {17, 65519, {17}, 65519},       // 17 + 65519 reaches 65536: flush first, then buffer
+      {16, 65519, {}, 65535},         // 65535 still fits
   };
   for (const Case& c : cases) {
     RecordingStream target;
@@ -74,7 +74,7 @@ TEST(RURWriteBuffer, BlocksOf65520BytesOrMoreGoStraightToTheTargetAfterAFlush) {
 }
 
 TEST(RURWriteBuffer, WriteLongBEFlushesWhenTheFourBytesWouldReach65536) {
-  for (const auto [buffered, flushedFirst] : {std::pair{65532, true}, std::pair{65531, false}}) {
+  for (const auto& [buffered, flushedFirst] : {std::pair{65532, true}, std::pair{65531, false}}) {
     RecordingStream target;
     ProbeWriteStream stream;
     stream.BeginWrite(target);
@@ -127,7 +127,7 @@ TEST(RURWriteProgress, StagesShareTheRemainingPercentWithIntegerArithmetic) {
   stream.ProgressStart();
   stream.ProgressStage(1, 10, 30);  // span 99 * 30 / 100 = 29
   stream.ProgressStep(10);
-  stream.ProgressStage(1, 7, 0);    // the remaining 70 from base 29
+  stream.ProgressStage(1, 7, 0);  // the remaining 70 from base 29
   for (int step = 1; step <= 7; ++step) stream.ProgressStep(step);
   stream.ProgressEnd();
   EXPECT_EQ(stream.reports, (std::vector<int>{0, 29, 39, 49, 59, 69, 79, 89, 99, 100}));
@@ -136,7 +136,7 @@ TEST(RURWriteProgress, StagesShareTheRemainingPercentWithIntegerArithmetic) {
 TEST(RURWriteProgress, ReportsOnlyWhenThePercentRises) {
   ProbeWriteStream stream;
   stream.ProgressStart();
-  stream.ProgressStage(1, 300, 0);  // 99 over 300 steps
+  stream.ProgressStage(1, 300, 0);                 // 99 over 300 steps
   for (const int step : {1, 2, 3, 3, 4, 2, 7, 7})  // 0, 0, 0, 0, 1, 0, 2, 2
     stream.ProgressStep(step);
   EXPECT_EQ(stream.reports, (std::vector<int>{0, 1, 2}));

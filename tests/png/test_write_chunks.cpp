@@ -29,7 +29,8 @@ std::unique_ptr<TBitmap> IndexedBitmap(TPixelFormat format, int width, int heigh
   bitmap->SetPalette(GreyRamp(entries));
   if (format == TPixelFormat::pf8bit)
     for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) bitmap->ScanLine(y)[x] = static_cast<std::uint8_t>(bitmap->ScanLine(y)[x] % entries);
+      for (int x = 0; x < width; ++x)
+        bitmap->ScanLine(y)[x] = static_cast<std::uint8_t>(bitmap->ScanLine(y)[x] % entries);
   return bitmap;
 }
 
@@ -52,8 +53,9 @@ TEST(EncoderChunks, EveryOptionalChunkInItsPlace) {
     e.PhysY = 4000;
   });
   const auto chunks = ParseChunks(file);
-  EXPECT_EQ(ChunkTypes(chunks), (std::vector<std::string>{"IHDR", "tIME", "tEXt", "tEXt", "tpNG", "gIFg", "gAMA", "cHRM",
-                                                           "sBIT", "PLTE", "bKGD", "tRNS", "pHYs", "IDAT", "IEND"}));
+  EXPECT_EQ(ChunkTypes(chunks),
+            (std::vector<std::string>{"IHDR", "tIME", "tEXt", "tEXt", "tpNG", "gIFg", "gAMA", "cHRM", "sBIT", "PLTE",
+                                      "bKGD", "tRNS", "pHYs", "IDAT", "IEND"}));
   for (const auto& c : chunks) EXPECT_TRUE(c.crcOk) << c.type;
   EXPECT_EQ(chunks[0].data, (Bytes{0, 0, 0, 10, 0, 0, 0, 6, 8, 3, 0, 0, 0}));
   EXPECT_EQ(chunks[1].data, (Bytes{0x07, 0xE8, 2, 29, 23, 59, 60}));
@@ -93,7 +95,12 @@ TEST(EncoderChunks, OptionalChunksAreLeftOutUnderTheirConditions) {
       {"gif bytes zero", [&](TDUVOZAWriteStream& e) { e.GifControl = &zeroGif; }, "gIFg"},
       {"one phys value zero", [](TDUVOZAWriteStream& e) { e.PhysX = 72; }, "pHYs"},
       {"sBIT sign bit set", [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x80080808; }, "sBIT"},
-      {"grey gets no sBIT", [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x080808; e.Grayscale = true; }, "sBIT"},
+      {"grey gets no sBIT",
+       [](TDUVOZAWriteStream& e) {
+         e.SignificantBits = 0x080808;
+         e.Grayscale = true;
+       },
+       "sBIT"},
       {"no PLTE for RGB", [](TDUVOZAWriteStream&) {}, "PLTE"},
   };
   for (const auto& t : badTimes)
@@ -118,47 +125,143 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
   const Case cases[] = {
       {"16-bit sBIT", TPixelFormat::pf16bit, 0, false, {}, "sBIT", {5, 6, 5}},
       {"16-bit sBIT with mask", TPixelFormat::pf16bit, 0, true, {}, "sBIT", {5, 6, 5, 8}},
-      {"15-bit sBIT overrides the option", TPixelFormat::pf15bit, 0, false,
-       [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x01020304; }, "sBIT", {5, 5, 5}},
-      {"24-bit sBIT with alpha byte", TPixelFormat::pf24bit, 0, true,
-       [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x08070605; }, "sBIT", {5, 6, 7, 8}},
-      {"one-character comment", TPixelFormat::pf24bit, 0, false, [](TDUVOZAWriteStream& e) { e.Comment = "x"; },
-       "tEXt", {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'}},
-      {"per inch 72", TPixelFormat::pf24bit, 0, false,
-       [](TDUVOZAWriteStream& e) { e.PhysUnit = 2; e.PhysX = 72; e.PhysY = 96; }, "pHYs",
+      {"15-bit sBIT overrides the option",
+       TPixelFormat::pf15bit,
+       0,
+       false,
+       [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x01020304; },
+       "sBIT",
+       {5, 5, 5}},
+      {"24-bit sBIT with alpha byte",
+       TPixelFormat::pf24bit,
+       0,
+       true,
+       [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x08070605; },
+       "sBIT",
+       {5, 6, 7, 8}},
+      {"one-character comment",
+       TPixelFormat::pf24bit,
+       0,
+       false,
+       [](TDUVOZAWriteStream& e) { e.Comment = "x"; },
+       "tEXt",
+       {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'}},
+      {"per inch 72",
+       TPixelFormat::pf24bit,
+       0,
+       false,
+       [](TDUVOZAWriteStream& e) {
+         e.PhysUnit = 2;
+         e.PhysX = 72;
+         e.PhysY = 96;
+       },
+       "pHYs",
        {0, 0, 0x0B, 0x12, 0, 0, 0x0E, 0xC3, 1}},
-      {"unknown unit", TPixelFormat::pf24bit, 0, false,
-       [](TDUVOZAWriteStream& e) { e.PhysX = 5; e.PhysY = 6; }, "pHYs", {0, 0, 0, 5, 0, 0, 0, 6, 0}},
-      {"RGB bKGD", TPixelFormat::pf24bit, 0, false,
-       [](TDUVOZAWriteStream& e) { e.BackgroundColor = RGBColor(1, 2, 3); }, "bKGD", {0, 1, 0, 2, 0, 3}},
-      {"RGB tRNS", TPixelFormat::pf32bit, 0, false,
-       [](TDUVOZAWriteStream& e) { e.TransparentColor = RGBColor(255, 0, 128); }, "tRNS", {0, 255, 0, 0, 0, 128}},
-      {"grey 24-bit bKGD", TPixelFormat::pf24bit, 0, false,
-       [](TDUVOZAWriteStream& e) { e.Grayscale = true; e.BackgroundColor = RGBColor(0, 255, 0); }, "bKGD", {0, 149}},
-      {"grey 1-bit tRNS light", TPixelFormat::pf1bit, 2, false,
-       [](TDUVOZAWriteStream& e) { e.Grayscale = true; e.TransparentColor = RGBColor(128, 128, 128); }, "tRNS",
+      {"unknown unit",
+       TPixelFormat::pf24bit,
+       0,
+       false,
+       [](TDUVOZAWriteStream& e) {
+         e.PhysX = 5;
+         e.PhysY = 6;
+       },
+       "pHYs",
+       {0, 0, 0, 5, 0, 0, 0, 6, 0}},
+      {"RGB bKGD",
+       TPixelFormat::pf24bit,
+       0,
+       false,
+       [](TDUVOZAWriteStream& e) { e.BackgroundColor = RGBColor(1, 2, 3); },
+       "bKGD",
+       {0, 1, 0, 2, 0, 3}},
+      {"RGB tRNS",
+       TPixelFormat::pf32bit,
+       0,
+       false,
+       [](TDUVOZAWriteStream& e) { e.TransparentColor = RGBColor(255, 0, 128); },
+       "tRNS",
+       {0, 255, 0, 0, 0, 128}},
+      {"grey 24-bit bKGD",
+       TPixelFormat::pf24bit,
+       0,
+       false,
+       [](TDUVOZAWriteStream& e) {
+         e.Grayscale = true;
+         e.BackgroundColor = RGBColor(0, 255, 0);
+       },
+       "bKGD",
+       {0, 149}},
+      {"grey 1-bit tRNS light",
+       TPixelFormat::pf1bit,
+       2,
+       false,
+       [](TDUVOZAWriteStream& e) {
+         e.Grayscale = true;
+         e.TransparentColor = RGBColor(128, 128, 128);
+       },
+       "tRNS",
        {0, 1}},
-      {"grey 1-bit bKGD dark", TPixelFormat::pf1bit, 2, false,
-       [](TDUVOZAWriteStream& e) { e.Grayscale = true; e.BackgroundColor = RGBColor(127, 127, 127); }, "bKGD",
+      {"grey 1-bit bKGD dark",
+       TPixelFormat::pf1bit,
+       2,
+       false,
+       [](TDUVOZAWriteStream& e) {
+         e.Grayscale = true;
+         e.BackgroundColor = RGBColor(127, 127, 127);
+       },
+       "bKGD",
        {0, 0}},
-      {"grey 4-bit bKGD from palette index", TPixelFormat::pf4bit, 16, false,
-       [](TDUVOZAWriteStream& e) { e.Grayscale = true; e.BackgroundColor = PaletteIndexColor(15); }, "bKGD",
+      {"grey 4-bit bKGD from palette index",
+       TPixelFormat::pf4bit,
+       16,
+       false,
+       [](TDUVOZAWriteStream& e) {
+         e.Grayscale = true;
+         e.BackgroundColor = PaletteIndexColor(15);
+       },
+       "bKGD",
        {0, 15}},
-      {"grey 8-bit tRNS from palette index", TPixelFormat::pf8bit, 256, false,
-       [](TDUVOZAWriteStream& e) { e.Grayscale = true; e.TransparentColor = PaletteIndexColor(100); }, "tRNS",
+      {"grey 8-bit tRNS from palette index",
+       TPixelFormat::pf8bit,
+       256,
+       false,
+       [](TDUVOZAWriteStream& e) {
+         e.Grayscale = true;
+         e.TransparentColor = PaletteIndexColor(100);
+       },
+       "tRNS",
        {0, 100}},
-      {"indexed bKGD by nearest colour", TPixelFormat::pf4bit, 16, false,
-       [](TDUVOZAWriteStream& e) { e.BackgroundColor = RGBColor(70, 70, 60); }, "bKGD", {4}},
-      {"indexed tRNS by nearest colour", TPixelFormat::pf1bit, 2, false,
-       [](TDUVOZAWriteStream& e) { e.TransparentColor = RGBColor(250, 250, 250); }, "tRNS", {255, 0}},
+      {"indexed bKGD by nearest colour",
+       TPixelFormat::pf4bit,
+       16,
+       false,
+       [](TDUVOZAWriteStream& e) { e.BackgroundColor = RGBColor(70, 70, 60); },
+       "bKGD",
+       {4}},
+      {"indexed tRNS by nearest colour",
+       TPixelFormat::pf1bit,
+       2,
+       false,
+       [](TDUVOZAWriteStream& e) { e.TransparentColor = RGBColor(250, 250, 250); },
+       "tRNS",
+       {255, 0}},
       {"1-bit PLTE", TPixelFormat::pf1bit, 2, false, {}, "PLTE", {0, 0, 0, 255, 255, 255}},
-      {"hook and key mark tpNG", TPixelFormat::pf24bit, 0, false,
+      {"hook and key mark tpNG",
+       TPixelFormat::pf24bit,
+       0,
+       false,
        [](TDUVOZAWriteStream& e) {
          e.KeyText = "k";
          e.OnEncodeRow = [](TDUVOZAWriteStream&, std::uint8_t*, int, int, const std::string&) {};
        },
-       "tpNG", {'R', 'U', 'R', '3', 1, 0, 0, 0}},
-      {"key alone does not", TPixelFormat::pf24bit, 0, false, [](TDUVOZAWriteStream& e) { e.KeyText = "k"; }, "tpNG",
+       "tpNG",
+       {'R', 'U', 'R', '3', 1, 0, 0, 0}},
+      {"key alone does not",
+       TPixelFormat::pf24bit,
+       0,
+       false,
+       [](TDUVOZAWriteStream& e) { e.KeyText = "k"; },
+       "tpNG",
        {'R', 'U', 'R', '3', 0, 0, 0, 0}},
   };
   for (const Case& c : cases) {
@@ -211,8 +314,9 @@ TEST(EncoderChunks, UnusableMasksAreIgnored) {
   const auto wrongSize = RandomMask(6, 5, 1);
   auto wrongFormat = RandomBitmap(TPixelFormat::pf24bit, 6, 4, 3);
   const TBitmap empty;
-  for (const TBitmap* mask : {static_cast<const TBitmap*>(wrongSize.get()), static_cast<const TBitmap*>(wrongFormat.get()), &empty,
-                              static_cast<const TBitmap*>(bitmap.get())}) {
+  for (const TBitmap* mask :
+       {static_cast<const TBitmap*>(wrongSize.get()), static_cast<const TBitmap*>(wrongFormat.get()), &empty,
+        static_cast<const TBitmap*>(bitmap.get())}) {
     const auto file = Encode(*bitmap, [&](TDUVOZAWriteStream& e) { e.AlphaBitmap = mask; });
     EXPECT_EQ(FindChunk(ParseChunks(file), "IHDR")->data[9], png::kColorTypeRGB);
   }
@@ -253,7 +357,9 @@ TEST(EncoderIdat, SizesOutside256To100000AreRefusedAndTheOldSizeKept) {
 TEST(EncoderCompression, LevelZeroStoresAndOutOfRangeLevelsActAsSix) {
   auto bitmap = RandomBitmap(TPixelFormat::pf24bit, 50, 30, 3);
   for (int y = 0; y < 30; y += 2) std::memset(bitmap->ScanLine(y), 0x40, 150);  // compressible rows
-  auto levelFile = [&](int level) { return Encode(*bitmap, [level](TDUVOZAWriteStream& e) { e.CompressionLevel = level; }); };
+  auto levelFile = [&](int level) {
+    return Encode(*bitmap, [level](TDUVOZAWriteStream& e) { e.CompressionLevel = level; });
+  };
   const auto stored = JoinedIdat(ParseChunks(levelFile(0)));
   ASSERT_GT(stored.size(), 2u);
   EXPECT_EQ((stored[2] >> 1) & 3, 0);  // first block type: stored
@@ -319,8 +425,8 @@ TEST(EncoderStop, AStopRequestEndsTheFileWithoutIENDAndRaisesNothing) {
 }
 
 TEST(EncoderProgress, ReportsEveryFourthRowAndEveryRowOfLowImages) {
-  for (const auto [height, expected] :
-       {std::pair{12, std::vector<int>{0, 29, 40, 64, 87, 100}}, std::pair{3, std::vector<int>{0, 29, 52, 75, 99, 100}}}) {
+  for (const auto& [height, expected] : {std::pair{12, std::vector<int>{0, 29, 40, 64, 87, 100}},
+                                        std::pair{3, std::vector<int>{0, 29, 52, 75, 99, 100}}}) {
     auto bitmap = RandomBitmap(TPixelFormat::pf24bit, 3, height, 1);
     StoppingEncoder encoder(1000);
     TMemoryStream out;

@@ -17,7 +17,8 @@ struct RunResult {
 
 RunResult RunEncode(const std::string& arguments, const ScratchDir& dir) {
   const auto errors = dir / "stderr.txt";
-  const std::string command = std::string("'") + TALVO_PNG_TOOL + "' encode " + arguments + " 2>'" + errors.string() + "'";
+  const std::string command =
+      std::string("'") + TALVO_PNG_TOOL + "' encode " + arguments + " 2>'" + errors.string() + "'";
   const int raw = std::system(command.c_str());
   RunResult result;
   result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;

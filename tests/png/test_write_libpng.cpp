@@ -119,8 +119,8 @@ TEST(EncoderAgainstLibpng, EveryFormatGreyMaskInterlaceAndFilterModeDecodesToThe
         const Expected expected = ExpectedImage(source, *bitmap, withMask ? mask.get() : nullptr, gray);
         for (const int interlace : {0, 1}) {
           for (int filter = 0; filter <= 5; ++filter) {
-            SCOPED_TRACE(std::string(source.name) + " gray=" + std::to_string(gray) + " mask=" +
-                         std::to_string(withMask) + " interlace=" + std::to_string(interlace) +
+            SCOPED_TRACE(std::string(source.name) + " gray=" + std::to_string(gray) +
+                         " mask=" + std::to_string(withMask) + " interlace=" + std::to_string(interlace) +
                          " filter=" + std::to_string(filter));
             const auto file = Encode(*bitmap, [&](TDUVOZAWriteStream& e) {
               e.Grayscale = gray;
@@ -140,8 +140,10 @@ TEST(EncoderAgainstLibpng, EveryFormatGreyMaskInterlaceAndFilterModeDecodesToThe
             const std::vector<std::uint8_t> types = FilterTypes(ParseChunks(file));
             ASSERT_FALSE(types.empty());
             for (const std::uint8_t type : types) {
-              if (filter == 0) EXPECT_LE(type, 4);
-              else EXPECT_EQ(type, filter - 1);
+              if (filter == 0)
+                EXPECT_LE(type, 4);
+              else
+                EXPECT_EQ(type, filter - 1);
             }
           }
         }
@@ -189,8 +191,8 @@ TEST(EncoderAgainstLibpng, SmallImagesSkipTheEmptyAdam7Passes) {
 }
 
 TEST(EncoderAgainstLibpng, IndexedBitmapWithoutPaletteIsWrittenAsGreyOfItsDepth) {
-  for (const auto [format, bits] : {std::pair{TPixelFormat::pf1bit, 1}, std::pair{TPixelFormat::pf4bit, 4},
-                                    std::pair{TPixelFormat::pf8bit, 8}}) {
+  for (const auto& [format, bits] :
+       {std::pair{TPixelFormat::pf1bit, 1}, std::pair{TPixelFormat::pf4bit, 4}, std::pair{TPixelFormat::pf8bit, 8}}) {
     auto bitmap = RandomBitmap(format, 9, 3, 21);
     bitmap->SetPalette(TPalette());
     const auto file = Encode(*bitmap, [](TDUVOZAWriteStream& e) { e.TransparentColor = PaletteIndexColor(1); });

@@ -134,8 +134,8 @@ inline std::vector<std::uint8_t> FilterTypes(const std::vector<PngChunk>& chunks
 inline std::string PngcheckComplaint(const std::vector<std::uint8_t>& file) {
   static int serial = 0;
   const std::filesystem::path path =
-      std::filesystem::temp_directory_path() / ("talvo-pngcheck-" + std::to_string(::getpid()) + "-" +
-                                                std::to_string(serial++) + ".png");
+      std::filesystem::temp_directory_path() /
+      ("talvo-pngcheck-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".png");
   WriteWholeFile(path, file);
   std::string output;
   if (FILE* pipe = ::popen(("pngcheck -q '" + path.string() + "' 2>&1").c_str(), "r")) {
@@ -210,7 +210,8 @@ inline DecodedPng DecodeWithLibpng(const std::vector<std::uint8_t>& file) {
   png_read_update_info(png, info);
   out.rgba.assign(static_cast<std::size_t>(out.width) * out.height * 4, 0);
   rows.resize(static_cast<std::size_t>(out.height));
-  for (int y = 0; y < out.height; ++y) rows[static_cast<std::size_t>(y)] = &out.rgba[static_cast<std::size_t>(y) * out.width * 4];
+  for (int y = 0; y < out.height; ++y)
+    rows[static_cast<std::size_t>(y)] = &out.rgba[static_cast<std::size_t>(y) * out.width * 4];
   png_read_image(png, rows.data());
   png_read_end(png, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
