@@ -185,7 +185,10 @@ void TDUVOZAWriteStream::WriteSignificantBitsChunk() {
   if (static_cast<std::int32_t>(bits) <= 0 || format_.GrayOutput) return;
   const std::uint8_t data[4] = {static_cast<std::uint8_t>(bits), static_cast<std::uint8_t>(bits >> 8),
                                 static_cast<std::uint8_t>(bits >> 16), static_cast<std::uint8_t>(bits >> 24)};
-  WriteChunk(png::kChunksBIT, data, format_.AlphaOutput ? 4 : 3);
+  const std::uint32_t length = format_.AlphaOutput ? 4 : 3;
+  // Every sample is 8 bits deep: a count of 0 or above 8 would make the chunk invalid.
+  if (std::any_of(data, data + length, [](std::uint8_t b) { return b == 0 || b > 8; })) return;
+  WriteChunk(png::kChunksBIT, data, length);
 }
 
 void TDUVOZAWriteStream::WritePaletteChunk() {

@@ -78,6 +78,7 @@ TEST(EncoderChunks, EveryOptionalChunkInItsPlace) {
 
 TEST(EncoderChunks, OptionalChunksAreLeftOutUnderTheirConditions) {
   auto bitmap = RandomBitmap(TPixelFormat::pf24bit, 4, 4, 1);
+  const auto mask = RandomMask(4, 4, 2);
   const TPngChromaticity noWhite{0, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
   const TPngGifControl zeroGif{};
   struct Case {
@@ -102,6 +103,13 @@ TEST(EncoderChunks, OptionalChunksAreLeftOutUnderTheirConditions) {
        },
        "sBIT"},
       {"no PLTE for RGB", [](TDUVOZAWriteStream&) {}, "PLTE"},
+      {"sBIT counts above 8", [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x00090808; }, "sBIT"},
+      {"sBIT without an alpha count but with alpha output",
+       [&](TDUVOZAWriteStream& e) {
+         e.SignificantBits = 0x00080808;
+         e.AlphaBitmap = mask.get();
+       },
+       "sBIT"},
   };
   for (const auto& t : badTimes)
     cases.push_back({"bad time", [&t](TDUVOZAWriteStream& e) { e.ModifiedTime = &t; }, "tIME"});
@@ -426,7 +434,7 @@ TEST(EncoderStop, AStopRequestEndsTheFileWithoutIENDAndRaisesNothing) {
 
 TEST(EncoderProgress, ReportsEveryFourthRowAndEveryRowOfLowImages) {
   for (const auto& [height, expected] : {std::pair{12, std::vector<int>{0, 29, 40, 64, 87, 100}},
-                                        std::pair{3, std::vector<int>{0, 29, 52, 75, 99, 100}}}) {
+                                         std::pair{3, std::vector<int>{0, 29, 52, 75, 99, 100}}}) {
     auto bitmap = RandomBitmap(TPixelFormat::pf24bit, 3, height, 1);
     StoppingEncoder encoder(1000);
     TMemoryStream out;
