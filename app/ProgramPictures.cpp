@@ -20,9 +20,8 @@ QPixmap ProgramPicture(const QString& name) {
   // The pictures are PNG files; the picture container picks the class by the
   // name's extension, so the PNG class must be registered first (once).
   TDUVOZA::Register();
-  TReadOnlyMemoryStream stream(
-      std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                    static_cast<std::size_t>(bytes.size())));
+  TReadOnlyMemoryStream stream(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                                             static_cast<std::size_t>(bytes.size())));
   TPicture picture;
   try {
     picture.LoadFromStream(stream, name.toStdString());

@@ -3,10 +3,10 @@
 #include <QColorDialog>
 #include <QMouseEvent>
 
+#include "app/DialogFrame.h"
 #include "app/FontChooser.h"
 #include "app/ProgramPictures.h"
 #include "app/QtConversions.h"
-#include "app/WindowFonts.h"
 
 namespace talvo {
 
@@ -16,10 +16,14 @@ constexpr int kSwatchCaptionPixelSize = 21;
 
 std::optional<TMouseButton> ToMouseButton(Qt::MouseButton button) {
   switch (button) {
-    case Qt::LeftButton: return TMouseButton::mbLeft;
-    case Qt::RightButton: return TMouseButton::mbRight;
-    case Qt::MiddleButton: return TMouseButton::mbMiddle;
-    default: return std::nullopt;
+    case Qt::LeftButton:
+      return TMouseButton::mbLeft;
+    case Qt::RightButton:
+      return TMouseButton::mbRight;
+    case Qt::MiddleButton:
+      return TMouseButton::mbMiddle;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -39,11 +43,7 @@ void SetTextColor(QWidget* widget, const QColor& color) {
 
 TSettingForm::TSettingForm(QWidget* owner) : QDialog(owner) {
   ui.setupUi(this);
-  setFont(DialogFont());
-  setFixedSize(size());
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setModal(true);
+  ApplyDialogFrame(*this);
 
   ui.PreViewImage->setPixmap(ProgramPicture(kSamplePicture));
   ui.PreviewLabel->raise();

@@ -1,20 +1,16 @@
 #include "app/Version.h"
 
+#include "app/DialogFrame.h"
 #include "app/ModalResult.h"
 #include "app/ProgramPictures.h"
 #include "app/QtConversions.h"
-#include "app/WindowFonts.h"
 #include "app/core/VersionDialogText.h"
 
 namespace talvo {
 
 TVersionDialog::TVersionDialog(QWidget* owner) : QDialog(owner) {
   ui.setupUi(this);
-  setFont(DialogFont());
-  setFixedSize(size());
-  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                 Qt::WindowCloseButtonHint);
-  setModal(true);
+  ApplyDialogFrame(*this);
   ui.SoftIcon->setPixmap(ProgramPicture(kIconPicture));
   ui.SoftIcon->adjustSize();
   for (QLabel* label : {ui.SoftNameLabel, ui.CopyRightLabel, ui.Label3, ui.Label2, ui.Label1}) label->adjustSize();

@@ -36,7 +36,7 @@ TPoint PreviewLabelPosition(const TRect& picture, TSize labelSize, bool top, boo
 // What the background swatch and its button show for the record's
 // transparency choice.
 struct BackgroundSwatch {
-  std::string caption;     // kTransparentSwatchText or ""
+  std::string caption;       // kTransparentSwatchText or ""
   bool button_face = false;  // true: the system's button face colour instead of color
   TColor color = clWhite;
   bool button_enabled = true;

@@ -19,14 +19,10 @@ struct ClickCase {
 
 TEST(SettingFormLogic, ClicksChooseTheCornerByTheMiddleColumnAndRow) {
   const ClickCase cases[] = {
-      {TMouseButton::mbLeft, 0, 0, true, true, true},
-      {TMouseButton::mbLeft, 139, 95, true, true, true},
-      {TMouseButton::mbLeft, 140, 95, true, false, true},
-      {TMouseButton::mbLeft, 139, 96, true, true, false},
-      {TMouseButton::mbLeft, 140, 96, true, false, false},
-      {TMouseButton::mbLeft, 280, 192, true, false, false},
-      {TMouseButton::mbRight, 0, 0, false, false, false},
-      {TMouseButton::mbMiddle, 0, 0, false, false, false},
+      {TMouseButton::mbLeft, 0, 0, true, true, true},      {TMouseButton::mbLeft, 139, 95, true, true, true},
+      {TMouseButton::mbLeft, 140, 95, true, false, true},  {TMouseButton::mbLeft, 139, 96, true, true, false},
+      {TMouseButton::mbLeft, 140, 96, true, false, false}, {TMouseButton::mbLeft, 280, 192, true, false, false},
+      {TMouseButton::mbRight, 0, 0, false, false, false},  {TMouseButton::mbMiddle, 0, 0, false, false, false},
   };
   for (const ClickCase& c : cases) {
     KirrunSetting setting;

@@ -1,7 +1,8 @@
 // The progress display of long drops.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QProgressDialog>
-#include <gtest/gtest.h>
 #include <limits>
 
 #include "app/DropProgress.h"

@@ -1,5 +1,8 @@
 // The main window under the offscreen platform: layout, menus and shortcuts,
 // drops, and when the INI file is written.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,8 +12,6 @@
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
 
 #include "app/Unit1.h"
 #include "app/Unit2.h"
@@ -59,9 +60,12 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsShortcutsAndOrder) {
     const char* shortcut;
   };
   const Item items[] = {
-      {form.ui.Exit2, "終了(&X)", "Ctrl+Q"},         {form.ui.S1, "プログラム設定(&S)...", "Ctrl+S"},
-      {form.ui.About2, "バージョン情報(&A)...", "Ctrl+A"}, {form.ui.Setting, "プログラム設定(&S)...", "Ctrl+S"},
-      {form.ui.About1, "バージョン情報(&A)...", "Ctrl+A"}, {form.ui.Exit1, "終了(&X)", "Ctrl+Q"},
+      {form.ui.Exit2, "終了(&X)", "Ctrl+Q"},
+      {form.ui.S1, "プログラム設定(&S)...", "Ctrl+S"},
+      {form.ui.About2, "バージョン情報(&A)...", "Ctrl+A"},
+      {form.ui.Setting, "プログラム設定(&S)...", "Ctrl+S"},
+      {form.ui.About1, "バージョン情報(&A)...", "Ctrl+A"},
+      {form.ui.Exit1, "終了(&X)", "Ctrl+Q"},
   };
   for (const Item& item : items) {
     EXPECT_EQ(item.action->text(), QString::fromUtf8(item.caption)) << item.action->objectName().toStdString();
@@ -139,7 +143,8 @@ TEST_F(MainWindowTest, WindowPositionFollowsTheIniFile) {
   const Case cases[] = {
       {"", QPoint(0, 0)},
       {"[window]\r\ntop=40\r\nleft=30\r\n", QPoint(30, 40)},
-      {"[basic]\r\nPosition=0\r\n[window]\r\ntop=40\r\nleft=30\r\n", QPoint(TForm1::kDesignedLeft, TForm1::kDesignedTop)},
+      {"[basic]\r\nPosition=0\r\n[window]\r\ntop=40\r\nleft=30\r\n",
+       QPoint(TForm1::kDesignedLeft, TForm1::kDesignedTop)},
   };
   for (const Case& c : cases) {
     std::filesystem::remove(IniPath());
@@ -184,10 +189,9 @@ TEST_F(MainWindowTest, ClosingWritesAllElevenKeys) {
   }
   EXPECT_THAT(test::IniEntries(IniPath()),
               ElementsAre(Pair("basic", "Position=1"), Pair("colors", "back_color=255"),
-                          Pair("colors", "word_color=65280"), Pair("colors", "back_trans=1"),
-                          Pair("window", "top=34"), Pair("window", "left=21"), Pair("font", "name=IPAGothic"),
-                          Pair("position", "top=0"), Pair("position", "left=1"), Pair("save", "format=1"),
-                          Pair("save", "imagequality=4")));
+                          Pair("colors", "word_color=65280"), Pair("colors", "back_trans=1"), Pair("window", "top=34"),
+                          Pair("window", "left=21"), Pair("font", "name=IPAGothic"), Pair("position", "top=0"),
+                          Pair("position", "left=1"), Pair("save", "format=1"), Pair("save", "imagequality=4")));
 
   TForm1 reopened(TALVO_IMAGE_TOOL_PATH, IniPath());
   EXPECT_EQ(reopened.pos(), QPoint(21, 34));
@@ -223,8 +227,8 @@ TEST_F(MainWindowTest, DroppedFilesAreHandledInOrder) {
   EXPECT_TRUE(drop.isAccepted());
   ASSERT_TRUE(finished.wait(kDropWaitMs));
 
-  EXPECT_THAT(sink.shown, ElementsAre(ShownMessage{kNotBitmapText, kErrorCaption},
-                                      ShownMessage{kSomeFailedText, kReportCaption}));
+  EXPECT_THAT(sink.shown,
+              ElementsAre(ShownMessage{kNotBitmapText, kErrorCaption}, ShownMessage{kSomeFailedText, kReportCaption}));
   EXPECT_TRUE(form.had_error());
   for (const char* name : {"one.jpg", "three.jpg"}) {
     const auto bytes = test::ReadWholeFile(scratch / name);

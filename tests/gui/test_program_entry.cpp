@@ -1,8 +1,9 @@
 // The program file itself: the batch mode runs without any display.
+#include <gtest/gtest.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <filesystem>
-#include <gtest/gtest.h>
 
 #include "app/core/Messages.h"
 #include "support/GuiTestSupport.h"

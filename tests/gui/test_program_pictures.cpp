@@ -1,8 +1,9 @@
 // The program's own pictures go through the picture container and our PNG
 // decoder; Qt's reader of the same files is the independent reference.
+#include <gtest/gtest.h>
+
 #include <QFile>
 #include <QImage>
-#include <gtest/gtest.h>
 
 #include "app/BitmapToQImage.h"
 #include "app/ProgramPictures.h"

@@ -1,14 +1,15 @@
 // The settings dialog under the offscreen platform: the preview follows every
 // control, and the record reaches the main window only through OK.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTest>
 #include <QTranslator>
-#include <gtest/gtest.h>
 
 #include "app/FontChooser.h"
 #include "app/ModalResult.h"
-#include "app/QtTranslations.h"
 #include "app/QtConversions.h"
+#include "app/QtTranslations.h"
 #include "app/Unit1.h"
 #include "app/Unit2.h"
 #include "support/GuiTestSupport.h"
@@ -53,9 +54,8 @@ TEST_F(SettingFormTest, LayoutMatchesTheDesign) {
     if (next->focusPolicy() & Qt::TabFocus) order.push_back(next);
     next = next->nextInFocusChain();
   } while (next != form->ui.Button1);
-  const std::vector<QWidget*> expected = {form->ui.Button1, form->ui.Button2,   form->ui.Button3,
-                                          form->ui.Button4, form->ui.Button5,   form->ui.CheckBox1,
-                                          form->ui.TrackBar1, form->ui.ComboBox1};
+  const std::vector<QWidget*> expected = {form->ui.Button1, form->ui.Button2,   form->ui.Button3,   form->ui.Button4,
+                                          form->ui.Button5, form->ui.CheckBox1, form->ui.TrackBar1, form->ui.ComboBox1};
   EXPECT_EQ(order, expected);
 }
 
@@ -90,9 +90,8 @@ TEST_F(SettingFormTest, ClicksOnTheSamplePictureChooseTheCorner) {
     const char* basho;
   };
   const Case cases[] = {
-      {Qt::LeftButton, {139, 95}, "左上"},   {Qt::LeftButton, {140, 96}, "右下"},
-      {Qt::LeftButton, {139, 96}, "左下"},   {Qt::LeftButton, {140, 95}, "右上"},
-      {Qt::RightButton, {10, 10}, "右上"},   {Qt::MiddleButton, {10, 180}, "右上"},
+      {Qt::LeftButton, {139, 95}, "左上"}, {Qt::LeftButton, {140, 96}, "右下"}, {Qt::LeftButton, {139, 96}, "左下"},
+      {Qt::LeftButton, {140, 95}, "右上"}, {Qt::RightButton, {10, 10}, "右上"}, {Qt::MiddleButton, {10, 180}, "右上"},
   };
   const auto form = Open(KirrunSetting{});
   EXPECT_EQ(form->ui.BashoLabel->text(), QStringLiteral("右下"));

@@ -1,7 +1,8 @@
 // The about dialog under the offscreen platform.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QTest>
-#include <gtest/gtest.h>
 
 #include "app/Unit1.h"
 #include "app/Version.h"
@@ -35,7 +36,8 @@ TEST(VersionDialogTest, ShowsTheVersionAfterItsPrefix) {
     std::string version;
     const char* shown;
   };
-  const Case cases[] = {{"1.2.6.93", "ばーぢょん： 1.2.6.93"}, {"", "ばーぢょん： "}, {"1.2.6.93", "ばーぢょん： 1.2.6.93"}};
+  const Case cases[] = {
+      {"1.2.6.93", "ばーぢょん： 1.2.6.93"}, {"", "ばーぢょん： "}, {"1.2.6.93", "ばーぢょん： 1.2.6.93"}};
   for (const Case& c : cases) {
     main.setting.version = c.version;
     QString text;

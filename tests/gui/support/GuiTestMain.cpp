@@ -1,8 +1,9 @@
 // The GUI tests' entry: one QApplication for all tests, offscreen unless the
 // environment chooses a platform.
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <cstdlib>
-#include <gtest/gtest.h>
 
 #include "platform/FontSetup.h"
 

@@ -24,9 +24,7 @@ struct ShownMessage {
 
 class RecordingSink : public MessageSink {
  public:
-  void ShowMessage(const std::string& text, const std::string& caption) override {
-    shown.push_back({text, caption});
-  }
+  void ShowMessage(const std::string& text, const std::string& caption) override { shown.push_back({text, caption}); }
   std::vector<ShownMessage> shown;
 };
 
