@@ -76,6 +76,8 @@ void TDUVOZAReadStream::ReadImage() {
     FreeRowBuffers();
   });
   ChunkLoop();
+  // A file without image data gives an empty picture, not what the bitmap held before.
+  if (!NoBitmap && !(ChunkFlags & kImageDone)) Bitmap->MakeEmpty();
   FinishTransparency();
   ProgressEnd();
 }

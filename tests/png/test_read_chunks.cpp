@@ -323,6 +323,14 @@ TEST(DecoderTransparency, InterimPaletteAlphaValueNeverReachesThePicture) {
   EXPECT_NE(picture.Bitmap().TransparentColor(), kPaletteAlphaPending);
 }
 
+TEST(DecoderChunks, FileWithoutImageDataLeavesAReusedPictureEmpty) {
+  TDUVOZA picture;
+  test::Decode(TinyImage(8, 2), picture);
+  ASSERT_FALSE(picture.Empty());
+  test::Decode(PngBuilder().Header(5, 5, 8, 2).End().bytes, picture);
+  EXPECT_TRUE(picture.Empty());
+}
+
 TEST(DecoderTransparency, TruncatedFileKeepsTheMaskButNotTheTransparentColour) {
   Bytes masked = PaletteImage([](PngBuilder& b) {
     b.Chunk("PLTE", kTwoColours);

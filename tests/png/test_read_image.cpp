@@ -330,17 +330,20 @@ TEST(DecoderRoundTrip, SixteenBitBranchKeepsRGB565Words) {
   TDUVOZA original;
   original.Bitmap().Assign(source);
   original.SignificantBits = 0x050605;
-  TMemoryStream file;
-  original.SaveToStream(file);
-  for (const bool allow : {false, true}) {
-    file.SetPosition(0);
-    TDUVOZA decoded;
-    decoded.Use16BitOutput = allow;
-    decoded.LoadFromStream(file);
-    EXPECT_EQ(decoded.Bitmap().PixelFormat(), allow ? TPixelFormat::pf16bit : TPixelFormat::pf24bit);
-    EXPECT_EQ(decoded.BitDepth, allow ? 16 : 24);
-    for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 7; ++x) EXPECT_EQ(decoded.Bitmap().Pixel(x, y), source.Pixel(x, y));
+  for (const std::uint8_t interlace : {0, 1}) {
+    original.Interlace = interlace;
+    TMemoryStream file;
+    original.SaveToStream(file);
+    for (const bool allow : {false, true}) {
+      file.SetPosition(0);
+      TDUVOZA decoded;
+      decoded.Use16BitOutput = allow;
+      decoded.LoadFromStream(file);
+      EXPECT_EQ(decoded.Bitmap().PixelFormat(), allow ? TPixelFormat::pf16bit : TPixelFormat::pf24bit);
+      EXPECT_EQ(decoded.BitDepth, allow ? 16 : 24);
+      for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) EXPECT_EQ(decoded.Bitmap().Pixel(x, y), source.Pixel(x, y));
+    }
   }
 }
 
