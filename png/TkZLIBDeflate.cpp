@@ -45,12 +45,31 @@ void FilterPaeth(std::span<const std::uint8_t> row, const std::uint8_t* prior, i
   out[0] = png::kFilterPaeth;
   const std::size_t n = row.size();
   const std::size_t lead = std::min(n, static_cast<std::size_t>(bpp));
-  const std::uint8_t* r = row.data();
-  std::uint8_t* o = out + 1;
+  const std::uint8_t* __restrict r = row.data();
+  const std::uint8_t* __restrict above = prior;
+  std::uint8_t* __restrict o = out + 1;
   // Left of the first pixel both left and upper-left are 0, so the predictor is above.
-  for (std::size_t i = 0; i < lead; ++i) o[i] = static_cast<std::uint8_t>(r[i] - prior[i]);
-  for (std::size_t i = lead; i < n; ++i)
-    o[i] = static_cast<std::uint8_t>(r[i] - PaethPredictor(r[i - bpp], prior[i], prior[i - bpp]));
+  for (std::size_t i = 0; i < lead; ++i) o[i] = static_cast<std::uint8_t>(r[i] - above[i]);
+  // The same choice as PaethPredictor, written without branches so that the
+  // loop (which reads only unfiltered bytes) can be vectorised.
+  const std::size_t count = n - lead;
+  const std::uint8_t* __restrict current = r + lead;
+  const std::uint8_t* __restrict left = r;
+  const std::uint8_t* __restrict up = above + lead;
+  const std::uint8_t* __restrict upLeft = above;
+  std::uint8_t* __restrict dest = o + lead;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::int16_t a = left[i], b = up[i], c = upLeft[i];
+    const std::int16_t toC = static_cast<std::int16_t>(b - c);
+    const std::int16_t fromC = static_cast<std::int16_t>(a - c);
+    const std::int16_t pa = toC < 0 ? static_cast<std::int16_t>(-toC) : toC;
+    const std::int16_t pb = fromC < 0 ? static_cast<std::int16_t>(-fromC) : fromC;
+    const std::int16_t sum = static_cast<std::int16_t>(toC + fromC);
+    const std::int16_t pc = sum < 0 ? static_cast<std::int16_t>(-sum) : sum;
+    const std::int16_t aboveOrUpperLeft = pb <= pc ? b : c;
+    const std::int16_t predictor = (pa <= pb && pa <= pc) ? a : aboveOrUpperLeft;
+    dest[i] = static_cast<std::uint8_t>(current[i] - predictor);
+  }
 }
 
 std::int64_t RowScore(std::span<const std::uint8_t> filtered, int pngBitsPerPixel,

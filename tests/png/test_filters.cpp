@@ -56,6 +56,22 @@ TEST(Filters, PaethPredictorBreaksTiesLeftThenAbove) {
         << c.left << " " << c.above << " " << c.upperLeft;
 }
 
+TEST(Filters, PaethRowsAgreeWithThePredictorOnRandomData) {
+  std::mt19937 random(99);
+  for (const int bpp : {1, 2, 3, 4, 6, 8}) {
+    Bytes row(203), prior(203), out(204);
+    for (auto& b : row) b = static_cast<std::uint8_t>(random());
+    for (auto& b : prior) b = static_cast<std::uint8_t>(random() % 3 == 0 ? random() : 128);
+    FilterPaeth(row, prior.data(), bpp, out.data());
+    for (std::size_t i = 0; i < row.size(); ++i) {
+      const int left = i >= static_cast<std::size_t>(bpp) ? row[i - bpp] : 0;
+      const int upperLeft = i >= static_cast<std::size_t>(bpp) ? prior[i - bpp] : 0;
+      ASSERT_EQ(out[i + 1], static_cast<std::uint8_t>(row[i] - PaethPredictor(left, prior[i], upperLeft)))
+          << "bpp " << bpp << " byte " << i;
+    }
+  }
+}
+
 // A row of n bytes: `top` copies of 0, then distinct values 1, 2, 3, ...
 Bytes RowWithCounts(int n, int top) {
   Bytes row(static_cast<std::size_t>(n), 0);
@@ -207,7 +223,7 @@ TEST(AdaptiveFilter, FixedModesComputeOnlyTheirFilter) {
   const Bytes row = {10, 20, 30, 40, 50, 60, 5};
   const Bytes prior = {1, 2, 3, 250, 5, 6, 200};
   for (const auto& [mode, type] : {std::pair{1, 0}, std::pair{2, 1}, std::pair{3, 2}, std::pair{4, 3}, std::pair{5, 4},
-                                  std::pair{6, 0}, std::pair{200, 0}}) {
+                                   std::pair{6, 0}, std::pair{200, 0}}) {
     TRowBlock rows(8);
     std::memcpy(rows.Current(), row.data(), row.size());
     std::memcpy(rows.Prior(), prior.data(), prior.size());
@@ -229,7 +245,7 @@ TEST(RowBlock, PiecesAreAlignedTo32BytesAndHoldTheRoundedRowSize) {
 
 TEST(DeflateLevel, LevelsOutsideZeroToNineMeanZlibsDefault) {
   for (const auto& [setting, level] : {std::pair{0, 0}, std::pair{9, 9}, std::pair{5, 5}, std::pair{-1, -1},
-                                      std::pair{10, -1}, std::pair{-7, -1}, std::pair{100, -1}})
+                                       std::pair{10, -1}, std::pair{-7, -1}, std::pair{100, -1}})
     EXPECT_EQ(DeflateLevel(setting), level) << setting;
 }
 
