@@ -27,10 +27,10 @@ void DropProgress::Update(int done, int total, int percent) {
     dialog_->setAutoReset(false);
     dialog_->setMinimumDuration(0);
     dialog_->setWindowModality(Qt::WindowModal);
+    dialog_->setRange(0, kPercentPerFile);
   }
-  const int maximum = total * kPercentPerFile;
-  dialog_->setMaximum(maximum);
-  dialog_->setValue(std::min(done * kPercentPerFile + percent, maximum));
+  // The label counts files, the bar shows the file in hand.
+  dialog_->setValue(std::clamp(percent, 0, kPercentPerFile));
   dialog_->setLabelText(QString::fromUtf8(kProgressFormat).arg(done).arg(total));
   dialog_->show();
   QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -1,6 +1,7 @@
 #pragma once
 // Progress of a long drop: appears once a drop has run for about half a
-// second and shows files done of files dropped and the current file's percent.
+// second and shows files done of files dropped (label) and the current file's
+// percent (bar).
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>

@@ -18,12 +18,12 @@ TEST(DropProgressTest, ShowsFilesDoneAndTheCurrentFilesPercent) {
   const QProgressDialog* display = progress.Display();
   EXPECT_TRUE(display->isVisible());
   EXPECT_EQ(display->labelText(), QStringLiteral("1 / 3 ファイル"));
-  EXPECT_EQ(display->maximum(), 300);
-  EXPECT_EQ(display->value(), 140);
+  EXPECT_EQ(display->maximum(), 100);
+  EXPECT_EQ(display->value(), 40);
 
-  progress.Update(3, 3, 100);
-  EXPECT_EQ(display->labelText(), QStringLiteral("3 / 3 ファイル"));
-  EXPECT_EQ(display->value(), 300);
+  progress.Update(2, 3, 7);
+  EXPECT_EQ(display->labelText(), QStringLiteral("2 / 3 ファイル"));
+  EXPECT_EQ(display->value(), 7);
   EXPECT_TRUE(display->isVisible()) << "the display stays until the drop ends";
 }
 
