@@ -1,7 +1,9 @@
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "png/PngFormat.h"
 #include "png/TkZLIB.h"
@@ -13,11 +15,40 @@ namespace talvo {
 namespace {
 
 // Each routine reconstructs data[0, length) in place; the first bpp bytes have
-// no left neighbour (a = c = 0).
+// no left neighbour (a = c = 0). The loops take bpp as a compile-time constant
+// for the pixel sizes PNG rows have, so the left neighbour's offset is fixed.
+
+// Calls body(bpp) with bpp as a std::integral_constant where it is one of the
+// usual pixel sizes, else as a plain int.
+template <typename Body>
+void WithFixedBpp(int bpp, Body&& body) {
+  switch (bpp) {
+    case 1:
+      return body(std::integral_constant<int, 1>{});
+    case 2:
+      return body(std::integral_constant<int, 2>{});
+    case 3:
+      return body(std::integral_constant<int, 3>{});
+    case 4:
+      return body(std::integral_constant<int, 4>{});
+    case 6:
+      return body(std::integral_constant<int, 6>{});
+    case 8:
+      return body(std::integral_constant<int, 8>{});
+    default:
+      return body(bpp);
+  }
+}
+
+std::size_t LeadBytes(int bpp, std::size_t length) {
+  return std::min<std::size_t>(static_cast<std::size_t>(bpp), length);
+}
 
 void UnfilterSub(std::uint8_t* data, std::size_t length, int bpp) {
-  for (std::size_t i = static_cast<std::size_t>(bpp); i < length; ++i)
-    data[i] = static_cast<std::uint8_t>(data[i] + data[i - bpp]);
+  WithFixedBpp(bpp, [&](auto step) {
+    for (std::size_t i = LeadBytes(step, length); i < length; ++i)
+      data[i] = static_cast<std::uint8_t>(data[i] + data[i - step]);
+  });
 }
 
 void UnfilterUp(std::uint8_t* data, const std::uint8_t* prior, std::size_t length) {
@@ -25,39 +56,22 @@ void UnfilterUp(std::uint8_t* data, const std::uint8_t* prior, std::size_t lengt
 }
 
 void UnfilterAverage(std::uint8_t* data, const std::uint8_t* prior, std::size_t length, int bpp) {
-  const std::size_t lead = std::min<std::size_t>(static_cast<std::size_t>(bpp), length);
+  const std::size_t lead = LeadBytes(bpp, length);
   for (std::size_t i = 0; i < lead; ++i) data[i] = static_cast<std::uint8_t>(data[i] + (prior[i] >> 1));
-  for (std::size_t i = lead; i < length; ++i)
-    data[i] = static_cast<std::uint8_t>(data[i] + ((unsigned{data[i - bpp]} + prior[i]) >> 1));
-}
-
-template <int Bpp>
-void UnfilterPaethFixed(std::uint8_t* data, const std::uint8_t* prior, std::size_t length) {
-  for (std::size_t i = Bpp; i < length; ++i)
-    data[i] = static_cast<std::uint8_t>(data[i] + PaethPredictor(data[i - Bpp], prior[i], prior[i - Bpp]));
+  WithFixedBpp(bpp, [&](auto step) {
+    for (std::size_t i = lead; i < length; ++i)
+      data[i] = static_cast<std::uint8_t>(data[i] + ((unsigned{data[i - step]} + prior[i]) >> 1));
+  });
 }
 
 void UnfilterPaeth(std::uint8_t* data, const std::uint8_t* prior, std::size_t length, int bpp) {
-  const std::size_t lead = std::min<std::size_t>(static_cast<std::size_t>(bpp), length);
+  const std::size_t lead = LeadBytes(bpp, length);
   // With a = c = 0 the predictor is b.
   for (std::size_t i = 0; i < lead; ++i) data[i] = static_cast<std::uint8_t>(data[i] + prior[i]);
-  switch (bpp) {
-    case 1:
-      return UnfilterPaethFixed<1>(data, prior, length);
-    case 2:
-      return UnfilterPaethFixed<2>(data, prior, length);
-    case 3:
-      return UnfilterPaethFixed<3>(data, prior, length);
-    case 4:
-      return UnfilterPaethFixed<4>(data, prior, length);
-    case 6:
-      return UnfilterPaethFixed<6>(data, prior, length);
-    case 8:
-      return UnfilterPaethFixed<8>(data, prior, length);
-    default:
-      for (std::size_t i = lead; i < length; ++i)
-        data[i] = static_cast<std::uint8_t>(data[i] + PaethPredictor(data[i - bpp], prior[i], prior[i - bpp]));
-  }
+  WithFixedBpp(bpp, [&](auto step) {
+    for (std::size_t i = lead; i < length; ++i)
+      data[i] = static_cast<std::uint8_t>(data[i] + PaethPredictor(data[i - step], prior[i], prior[i - step]));
+  });
 }
 
 }  // namespace
