@@ -102,6 +102,7 @@ TEST_F(MainWindowTest, MenusCarryTheirCaptionsShortcutsAndOrder) {
 // opens its dialog modally over the main window; the dialog is gone after.
 TEST_F(MainWindowTest, ShortcutsAndContextItemsOpenTheDialogs) {
   TForm1 form(TALVO_IMAGE_TOOL_PATH, IniPath());
+  form.move(250, 200);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
 
@@ -121,16 +122,19 @@ TEST_F(MainWindowTest, ShortcutsAndContextItemsOpenTheDialogs) {
     std::string opened;
     QWidget* owner = nullptr;
     bool modal = false;
+    QPoint centre;
     const test::WhenModalShown closer([&](QWidget* dialog) {
       opened = dialog->metaObject()->className();
       owner = dialog->parentWidget();
       modal = dialog->isModal();
+      centre = dialog->frameGeometry().center();
       dialog->close();
     });
     c.trigger();
     EXPECT_EQ(opened, c.dialogClass);
     EXPECT_EQ(owner, &form);
     EXPECT_TRUE(modal);
+    EXPECT_LE((centre - form.frameGeometry().center()).manhattanLength(), 2) << "centred over the main window";
     EXPECT_TRUE(form.findChildren<QDialog*>().isEmpty()) << "the dialog must be destroyed when it returns";
   }
 }
