@@ -203,6 +203,18 @@ TEST_F(MainWindowTest, ClosingWritesAllElevenKeys) {
   EXPECT_EQ(reopened.setting.format, 1);
 }
 
+// Where the INI file cannot be written (its folder is a regular file here, so
+// this holds for root too), closing still ends the window quietly.
+TEST_F(MainWindowTest, ClosingWithAnUnwritableIniFileStillCloses) {
+  test::WriteWholeFile(scratch / "not-a-folder", {'x'});
+  const std::string unwritable = (scratch / "not-a-folder" / "talvo.ini").string();
+  TForm1 form(TALVO_IMAGE_TOOL_PATH, unwritable);
+  form.show();
+  EXPECT_TRUE(form.close());
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_FALSE(std::filesystem::exists(unwritable));
+}
+
 // A drag must be accepted at entry for Qt to deliver the drop; the paths then
 // reach the pipeline in the drag's order.
 TEST_F(MainWindowTest, DroppedFilesAreHandledInOrder) {
