@@ -3,6 +3,7 @@
 // progress handler swap.
 #include <gtest/gtest.h>
 
+#include "platform/Canvas.h"
 #include "platform/Exceptions.h"
 #include "png/DUVOZA.h"
 #include "png/DUVOZAError.h"
@@ -316,6 +317,27 @@ TEST(PictureTransparency, FollowsTheAssignedBitmapAndWritesThroughToTheImage) {
 
   picture.SetTransparent(true);
   EXPECT_TRUE(picture.Bitmap().Transparent());
+}
+
+TEST(PictureDrawing, DrawsAndCopiesThroughTheClipboardLikeItsImage) {
+  TDUVOZA picture;
+  picture.Assign(*RandomBitmap(TPixelFormat::pf24bit, 6, 5, 12));
+  TBitmap canvasTarget;
+  canvasTarget.SetSize(6, 5);
+  canvasTarget.Canvas().StretchDraw(TRect{0, 0, 6, 5}, picture);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(canvasTarget.Pixel(x, y), picture.Bitmap().Pixel(x, y)) << x << "," << y;
+
+  std::uint16_t format = 0;
+  std::vector<std::uint8_t> data;
+  TPalette palette;
+  picture.SaveToClipboardFormat(format, data, palette);
+  EXPECT_EQ(format, CF_DIB);
+  TDUVOZA pasted;
+  pasted.LoadFromClipboardFormat(format, data, palette);
+  ASSERT_EQ(pasted.Width(), 6);
+  for (int y = 0; y < 5; ++y)
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(pasted.Bitmap().Pixel(x, y), picture.Bitmap().Pixel(x, y));
 }
 
 TEST(PictureFile, SaveToFileReplacesAnExistingFile) {
