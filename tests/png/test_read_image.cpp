@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -12,6 +13,7 @@
 #include "png/DUVOZAMessages.h"
 #include "png/DUVOZARowConvert.h"
 #include "png/DUVOZAStream.h"
+#include "support/TestSupport.h"
 #include "test_read_support.h"
 
 namespace talvo {
@@ -344,6 +346,33 @@ TEST(DecoderRoundTrip, SixteenBitBranchKeepsRGB565Words) {
       for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 7; ++x) EXPECT_EQ(decoded.Bitmap().Pixel(x, y), source.Pixel(x, y));
     }
+  }
+}
+
+TEST(DecoderRoundTrip, LargeFileReadsTheSameThroughAFileAndFromMemory) {
+  // Noise does not compress: the file spans several 64 KiB buffer refills.
+  auto noise = MakeBitmap(TPixelFormat::pf24bit, 300, 300);
+  std::uint32_t state = 12345;
+  for (int y = 0; y < 300; ++y)
+    for (int x = 0; x < noise->RowBytes(); ++x) {
+      state = state * 1664525u + 1013904223u;
+      noise->ScanLine(y)[x] = static_cast<std::uint8_t>(state >> 24);
+    }
+  TDUVOZA original;
+  original.Bitmap().Assign(*noise);
+  original.IDATSize = 100000;
+  test::ScratchDir dir;
+  const auto path = (dir / "noise.png").string();
+  original.SaveToFile(path);
+  ASSERT_GT(std::filesystem::file_size(path), 200000u);
+
+  TDUVOZA fromFile;
+  fromFile.LoadFromFile(path);
+  TDUVOZA fromMemory;
+  test::Decode(test::ReadWholeFile(path), fromMemory);
+  for (int y = 0; y < 300; ++y) {
+    ASSERT_EQ(std::memcmp(fromFile.Bitmap().ScanLine(y), noise->ScanLine(y), 900), 0) << y;
+    ASSERT_EQ(std::memcmp(fromMemory.Bitmap().ScanLine(y), noise->ScanLine(y), 900), 0) << y;
   }
 }
 
