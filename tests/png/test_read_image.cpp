@@ -295,6 +295,7 @@ TEST(DecoderRoundTrip, EveryFormatAndOptionComesBackPixelForPixel) {
           original.Interlace = static_cast<std::uint8_t>(interlace);
           original.FilterMode = static_cast<std::uint8_t>(filter);
           original.IDATSize = 256;
+          original.CompressionLevel = filter % 2 == 0 ? 0 : 9;
           if (withAlpha) {
             original.AlphaBitmap().Assign(*MakeBitmap(TPixelFormat::pf8bit, 13, 11));
             original.HasAlpha = true;
@@ -323,6 +324,25 @@ TEST(DecoderRoundTrip, EveryFormatAndOptionComesBackPixelForPixel) {
         }
       }
     }
+  }
+}
+
+TEST(DecoderRoundTrip, GreyPicturesComeBackAsGreyLevels) {
+  for (const int interlace : {0, 1}) {
+    auto grey = MakeBitmap(TPixelFormat::pf8bit, 9, 6);
+    grey->SetPalette(DefaultPalette(8));  // the 256-level grey ramp
+    TDUVOZA original;
+    original.Bitmap().Assign(*grey);
+    original.Grayscale = true;
+    original.Interlace = static_cast<std::uint8_t>(interlace);
+    TMemoryStream file;
+    original.SaveToStream(file);
+    file.SetPosition(0);
+    TDUVOZA decoded;
+    decoded.LoadFromStream(file);
+    EXPECT_TRUE(decoded.Grayscale);
+    ASSERT_EQ(decoded.Bitmap().PixelFormat(), TPixelFormat::pf8bit);
+    for (int y = 0; y < 6; ++y) EXPECT_EQ(std::memcmp(decoded.Bitmap().ScanLine(y), grey->ScanLine(y), 9), 0);
   }
 }
 
