@@ -370,7 +370,8 @@ TEST(EncoderCompression, LevelZeroStoresAndOutOfRangeLevelsActAsSix) {
   };
   const auto stored = JoinedIdat(ParseChunks(levelFile(0)));
   ASSERT_GT(stored.size(), 2u);
-  EXPECT_EQ((stored[2] >> 1) & 3, 0);  // first block type: stored
+  EXPECT_TRUE(OnlyStoredBlocks(stored));
+  EXPECT_FALSE(OnlyStoredBlocks(JoinedIdat(ParseChunks(levelFile(1)))));
   EXPECT_GT(stored.size(), 30u * 151);
   const auto six = levelFile(6);
   EXPECT_EQ(levelFile(-1), six);

@@ -30,10 +30,10 @@ TEST(SaveImageToPng, WritesTheWorkBitmapAtLevelTenMinusQuality) {
     EXPECT_EQ(JoinedIdat(ParseChunks(file)), JoinedIdat(ParseChunks(expected))) << quality;
     EXPECT_EQ(PngcheckComplaint(file), "");
   }
-  EXPECT_NE((JoinedIdat(ParseChunks(ReadWholeFile(dir / "shot.png"))).at(2) >> 1) & 3, 0);  // level 9: coded blocks
+  EXPECT_FALSE(OnlyStoredBlocks(JoinedIdat(ParseChunks(ReadWholeFile(dir / "shot.png")))));  // level 9
   setting.imagequality = 10;
   pipeline.SaveImageToPng((dir / "shot.bmp").string());
-  EXPECT_EQ((JoinedIdat(ParseChunks(ReadWholeFile(dir / "shot.png"))).at(2) >> 1) & 3, 0);  // level 0: stored
+  EXPECT_TRUE(OnlyStoredBlocks(JoinedIdat(ParseChunks(ReadWholeFile(dir / "shot.png")))));  // level 0
 }
 
 TEST(SaveImageToPng, NamesWithoutExtensionGetOneAndFailuresLeaveNoFile) {

@@ -101,6 +101,21 @@ inline std::vector<std::uint8_t> Inflate(const std::vector<std::uint8_t>& compre
   return out;
 }
 
+// True when a zlib stream holds nothing but stored deflate blocks: each starts
+// on a byte with type 00, then LEN, NLEN and LEN bytes; the Adler-32 ends it.
+inline bool OnlyStoredBlocks(const std::vector<std::uint8_t>& z) {
+  std::size_t pos = 2;
+  for (;;) {
+    if (pos + 5 > z.size() || ((z[pos] >> 1) & 3) != 0) return false;
+    const bool last = (z[pos] & 1) != 0;
+    const unsigned length = z[pos + 1] | (z[pos + 2] << 8);
+    const unsigned complement = z[pos + 3] | (z[pos + 4] << 8);
+    if ((length ^ 0xFFFFu) != complement) return false;
+    pos += 5 + length;
+    if (last) return pos + 4 == z.size();
+  }
+}
+
 // Filter-type bytes of every row, walking the inflated data with the row
 // lengths of the header; empty when the data length does not match exactly.
 inline std::vector<std::uint8_t> FilterTypes(const std::vector<PngChunk>& chunks) {
