@@ -160,26 +160,13 @@ void ChooseAdaptiveFilter(TRowBlock& rows, int rowLength, int bpp, int pngBitsPe
 }
 
 void FilterRow(TRowBlock& rows, int filterMode, int rowLength, int bpp, int pngBitsPerPixel, int sourceBits) {
-  switch (filterMode) {
-    case 0:
-      ChooseAdaptiveFilter(rows, rowLength, bpp, pngBitsPerPixel, sourceBits);
-      break;
-    case 2:
-      ApplyFilter(png::kFilterSub, rows, rows.Best(), rowLength, bpp);
-      break;
-    case 3:
-      ApplyFilter(png::kFilterUp, rows, rows.Best(), rowLength, bpp);
-      break;
-    case 4:
-      ApplyFilter(png::kFilterAverage, rows, rows.Best(), rowLength, bpp);
-      break;
-    case 5:
-      ApplyFilter(png::kFilterPaeth, rows, rows.Best(), rowLength, bpp);
-      break;
-    default:
-      ApplyFilter(png::kFilterNone, rows, rows.Best(), rowLength, bpp);
-      break;
+  if (filterMode == 0) {
+    ChooseAdaptiveFilter(rows, rowLength, bpp, pngBitsPerPixel, sourceBits);
+    return;
   }
+  // Modes 2 to 5 are filter types 1 to 4; every other mode is None.
+  const int type = filterMode >= 2 && filterMode <= 5 ? filterMode - 1 : png::kFilterNone;
+  ApplyFilter(type, rows, rows.Best(), rowLength, bpp);
 }
 
 int DeflateLevel(int compressionLevel) {
