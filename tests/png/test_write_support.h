@@ -147,10 +147,8 @@ inline std::vector<std::uint8_t> FilterTypes(const std::vector<PngChunk>& chunks
 
 // pngcheck's verdict on a file: empty when it passes, else its output.
 inline std::string PngcheckComplaint(const std::vector<std::uint8_t>& file) {
-  static int serial = 0;
-  const std::filesystem::path path =
-      std::filesystem::temp_directory_path() /
-      ("talvo-pngcheck-" + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".png");
+  const ScratchDir dir;
+  const std::filesystem::path path = dir / "checked.png";
   WriteWholeFile(path, file);
   std::string output;
   if (FILE* pipe = ::popen(("pngcheck -q '" + path.string() + "' 2>&1").c_str(), "r")) {
@@ -162,7 +160,6 @@ inline std::string PngcheckComplaint(const std::vector<std::uint8_t>& file) {
   } else {
     output = "pngcheck could not be started";
   }
-  std::filesystem::remove(path);
   return output;
 }
 
