@@ -331,20 +331,24 @@ TEST(EncoderChunks, UnusableMasksAreIgnored) {
 }
 
 TEST(EncoderIdat, ChunksCarryExactlyIDATSizeBytesButTheLast) {
-  auto bitmap = RandomBitmap(TPixelFormat::pf24bit, 64, 40, 8);
+  // 120 rows of 901 bytes stored: several chunks even at the largest size,
+  // whose 100000-byte blocks bypass the stream buffer.
+  auto bitmap = RandomBitmap(TPixelFormat::pf24bit, 300, 120, 8);
   for (const int size : {256, 1000, 100000}) {
-    const auto chunks = ParseChunks(Encode(*bitmap, [&](TDUVOZAWriteStream& e) {
+    const auto file = Encode(*bitmap, [&](TDUVOZAWriteStream& e) {
       e.SetIDATSize(size);
       e.CompressionLevel = 0;
-    }));
+    });
+    const auto chunks = ParseChunks(file);
     std::vector<std::size_t> sizes;
     for (const auto& c : chunks)
       if (c.type == "IDAT") sizes.push_back(c.data.size());
-    ASSERT_FALSE(sizes.empty());
+    ASSERT_GE(sizes.size(), 2u);
     for (std::size_t i = 0; i + 1 < sizes.size(); ++i) EXPECT_EQ(sizes[i], static_cast<std::size_t>(size));
     EXPECT_GE(sizes.back(), 1u);
     EXPECT_LE(sizes.back(), static_cast<std::size_t>(size));
-    EXPECT_EQ(Inflate(JoinedIdat(chunks)).size(), 40u * (64 * 3 + 1));
+    EXPECT_EQ(Inflate(JoinedIdat(chunks)).size(), 120u * (300 * 3 + 1));
+    EXPECT_EQ(PngcheckComplaint(file), "");
   }
 }
 
