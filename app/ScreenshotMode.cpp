@@ -1,12 +1,12 @@
 #include "app/ScreenshotMode.h"
 
 #include <QColorDialog>
-#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QPixmap>
 #include <QScreen>
-#include <QTest>
+#include <QTimer>
 
 #include "app/FontChooser.h"
 #include "app/Unit1.h"
@@ -18,9 +18,11 @@ namespace talvo {
 namespace {
 constexpr int kSettleMs = 300;
 
+// Lets the windows lay out and paint before they are grabbed.
 void Settle() {
-  QCoreApplication::processEvents();
-  QTest::qWait(kSettleMs);
+  QEventLoop loop;
+  QTimer::singleShot(kSettleMs, &loop, &QEventLoop::quit);
+  loop.exec();
 }
 
 bool Save(const QPixmap& picture, const QString& folder, const char* name) {
