@@ -37,6 +37,12 @@ int SaveScreenshots(TForm1& form, const QString& folder) {
   Settle();
   saved &= Save(form.grab(), folder, "main.png");
 
+  form.PopupMenu1->popup(form.mapToGlobal(QPoint(20, 20)));
+  Settle();
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    saved &= Save(screen->grabWindow(0), folder, "context-menu.png");
+  form.PopupMenu1->hide();
+
   TSettingForm settings(&form);
   settings.setting = form.setting;
   settings.show();

@@ -7,7 +7,8 @@ namespace talvo {
 
 class TForm1;
 
-// Shows form, saves main.png, settings.png, settings-transparent.png,
+// Shows form, saves main.png, context-menu.png (the whole screen with the
+// window's context menu open), settings.png, settings-transparent.png,
 // colour-chooser.png, font-chooser.png, about.png and screen.png (the whole
 // screen with the settings dialog over the main window) into folder. Returns 0
 // when every picture was saved.
