@@ -4,6 +4,9 @@
 #   background.png  195x123, the main window's invitation to drop files
 #   sample.png      281x193, the settings dialog's sample picture
 #   icon.png        32x32, 16 colours, the program icon
+#   icons/talvo-image-tool-N.png  the same icon at the other sizes of the
+#                   desktop's icon theme: 16 with 16 colours, 48 and up in
+#                   true colour with alpha
 # The lettering is set one character at a time with a small tilt and jitter
 # and a thick stroke, so it reads as written by hand with a marker.
 set -euo pipefail
@@ -52,14 +55,30 @@ draw_sample() {
     -colors 64 -define png:color-type=3 -strip "$out/sample.png"
 }
 
+# draw_icon SIZE OUTPUT [OPTIONS...]: the icon designed on a 32x32 grid,
+# scaled to SIZE; OPTIONS go before the output (colour reduction).
 draw_icon() {
-  "$convert" -size 32x32 xc:none \
-    -fill '#FFE83A' -stroke black -strokewidth 1 -draw 'roundrectangle 1,1 30,30 5,5' \
-    -fill none -stroke '#C00000' -strokewidth 2 -draw 'circle 16,16 16,5' \
-    -stroke none -fill '#C00000' -font "$font" -pointsize 16 -gravity center -annotate +0+0 'C' \
-    -colors 16 -strip "PNG8:$out/icon.png"
+  local size="$1" output="$2" scale
+  shift 2
+  scale=$(awk -v size="$size" 'BEGIN { printf "%g", size / 32 }')
+  "$convert" -size "${size}x${size}" xc:none \
+    -fill '#FFE83A' -stroke black -strokewidth 1 -draw "scale $scale,$scale roundrectangle 1,1 30,30 5,5" \
+    -fill none -stroke '#C00000' -strokewidth 2 -draw "scale $scale,$scale circle 16,16 16,5" \
+    -stroke none -fill '#C00000' -font "$font" -pointsize "$(awk -v scale="$scale" 'BEGIN { printf "%g", 16 * scale }')" \
+    -gravity center -annotate +0+0 'C' \
+    "$@" -strip "$output"
+}
+
+draw_icons() {
+  draw_icon 32 "PNG8:$out/icon.png" -colors 16
+  mkdir -p "$out/icons"
+  draw_icon 16 "PNG8:$out/icons/talvo-image-tool-16.png" -colors 16
+  local size
+  for size in 48 64 128 256; do
+    draw_icon "$size" "PNG32:$out/icons/talvo-image-tool-$size.png"
+  done
 }
 
 draw_lines
 draw_sample
-draw_icon
+draw_icons
