@@ -17,6 +17,9 @@ void DropPipeline::SaveImageToPng(const std::string& path) {
   TDUVOZA picture;
   picture.CompressionLevel = kPngLevelFromQuality - setting_.imagequality;
   picture.Assign(*work_);
+  picture.OnProgress = [this](TGraphic&, TProgressStage, std::uint8_t percent, bool, const TRect&, const std::string&) {
+    ReportProgress(percent);
+  };
   WriteFileAtomically(ChangeFileExt(path, kPngExtension), [&picture](TStream& out) { picture.SaveToStream(out); });
 }
 

@@ -372,5 +372,17 @@ TEST_F(DropPipelineTest, ProgressCountsFilesInOrder) {
   }
 }
 
+TEST_F(DropPipelineTest, PngOutputReportsTheEncodersProgress) {
+  setting_.format = 1;
+  std::vector<int> percents;
+  pipeline_.OnProgress = [&](int done, int, int percent) {
+    if (done == 0) percents.push_back(percent);
+  };
+  pipeline_.DropFiles({Bmp("p.bmp", 40, 60)});
+  ASSERT_EQ(sink_.messages.back(), kAllDone);
+  EXPECT_TRUE(std::any_of(percents.begin(), percents.end(), [](int p) { return p > 0 && p < 100; }));
+  EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+}
+
 }  // namespace
 }  // namespace talvo
