@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "app/core/FileNames.h"
@@ -40,6 +42,22 @@ constexpr std::int32_t kMaxFormat = 1;
 constexpr std::int32_t kMinQuality = 1;
 constexpr std::int32_t kMaxQuality = 10;
 
+// Top-level folders of installed programs (by the package manager or an
+// administrator). A program there keeps its settings in the user's folder
+// even when its own folder can be written, as it can by root.
+constexpr std::array<std::string_view, 4> kSystemProgramRoots = {"usr", "opt", "bin", "sbin"};
+
+bool IsSystemProgramFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+  if (error) return false;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  if (error) return false;
+  const std::filesystem::path relative = resolved.relative_path();
+  if (relative.empty()) return false;
+  return std::ranges::find(kSystemProgramRoots, relative.begin()->string()) != kSystemProgramRoots.end();
+}
+
 std::string UserConfigFolder() {
   const char* xdg = std::getenv("XDG_CONFIG_HOME");
   if (xdg != nullptr && xdg[0] == '/') return xdg;
@@ -62,7 +80,8 @@ std::string IniPathForExecutable(const std::string& exePath) {
   const std::filesystem::path exe(exePath);
   const std::filesystem::path folder = exe.has_parent_path() ? exe.parent_path() : std::filesystem::path(".");
   std::error_code error;
-  if (std::filesystem::is_directory(folder, error) && ::access(folder.c_str(), W_OK) == 0)
+  if (!IsSystemProgramFolder(folder) && std::filesystem::is_directory(folder, error) &&
+      ::access(folder.c_str(), W_OK) == 0)
     return ChangeFileExt(exePath, kIniExtension);
 
   const std::filesystem::path configFolder = std::filesystem::path(UserConfigFolder()) / kConfigFolderName;

@@ -14,8 +14,10 @@ struct WindowPosition {
 };
 
 // The INI file's path for the program at exePath: beside it when its folder
-// can be written, else $XDG_CONFIG_HOME (or ~/.config)/talvo-image-tool/
-// talvo-image-tool.ini, with that folder created.
+// can be written and is not an installed program's folder (anything under
+// /usr, /opt, /bin or /sbin, symbolic links resolved), else
+// $XDG_CONFIG_HOME (or ~/.config)/talvo-image-tool/talvo-image-tool.ini,
+// with that folder created.
 std::string IniPathForExecutable(const std::string& exePath);
 
 // Fills the record from the INI file (defaults for missing keys, values

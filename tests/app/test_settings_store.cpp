@@ -207,5 +207,22 @@ TEST(IniPathTest, UserConfigFolderWhenTheProgramFolderCannotBeWritten) {
   }
 }
 
+// Run as root, every one of these folders can be written; an installed
+// program must still not keep its settings there.
+TEST(IniPathTest, InstalledProgramsUseTheUserConfigFolderEvenWhenTheirFolderIsWritable) {
+  ScratchDir dir;
+  ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "xdg").string());
+  const std::string userIni = (dir / "xdg" / "talvo-image-tool" / "talvo-image-tool.ini").string();
+  std::filesystem::create_directory_symlink("/usr/bin", dir / "linked-bin");
+  for (const std::string& exe :
+       {std::string("/usr/bin/talvo-image-tool"), std::string("/usr/local/bin/talvo-image-tool"),
+        std::string("/opt/talvo-image-tool"), (dir / "linked-bin" / "talvo-image-tool").string()})
+    EXPECT_EQ(IniPathForExecutable(exe), userIni) << exe;
+
+  // Folders merely named like system ones, elsewhere, hold an ordinary copy.
+  std::filesystem::create_directories(dir / "usr" / "bin");
+  EXPECT_EQ(IniPathForExecutable((dir / "usr" / "bin" / "tool").string()), (dir / "usr" / "bin" / "tool.ini").string());
+}
+
 }  // namespace
 }  // namespace talvo
