@@ -172,7 +172,14 @@ void TDUVOZAReadStream::ReadHeader() {
   const std::uint8_t filter = ReadByte();
   const std::uint8_t interlace = ReadByte();
   ChunkRemaining -= kHeaderLength;
-  if (EndOfData) return;  // the data ended inside the header: the loop ends quietly
+  if (EndOfData) {
+    // The data ended inside the header: the loop ends quietly, and none of
+    // the unchecked fields may pass for the image's size or depth.
+    Width = 0;
+    Height = 0;
+    BitDepth = 0;
+    return;
+  }
 
   const int type = colorType & 7;
   if (type == 1 || type == 5 || type == 7) throw EDUVOZA(messages::kPngErrorColorType);
