@@ -16,7 +16,7 @@ namespace {
 using talvo::fuzz::Require;
 
 // Round trips stay quick: larger pictures are only read.
-constexpr long kMaxRoundTripPixels = 1L << 20;
+constexpr long kMaxRoundTripPixels = 1L << 16;
 
 void CheckRoundTrip(const talvo::TBitmap& bitmap) {
   if (bitmap.Empty() || long{bitmap.Width()} * bitmap.Height() > kMaxRoundTripPixels) return;

@@ -58,13 +58,15 @@ seed_folder() {
 
 run_target() {
   local name=$1
-  local corpus=$work/corpus/$name artifacts=$work/artifacts/$name/
+  local corpus=$work/corpus/$name artifacts=$work/artifacts/$name/ log=$work/$name.log
   mkdir -p "$corpus" "$artifacts"
   local inputs=("$corpus" "$(seed_folder "$name")")
   if [ -d "$root/fuzz/regressions/$name" ]; then inputs+=("$root/fuzz/regressions/$name"); fi
-  echo "== $name for ${seconds}s (log: $work/$name.log)"
+  # An earlier run's log is kept beside the new one.
+  if [ -f "$log" ]; then mv "$log" "$work/$name.$(date -r "$log" +%Y%m%d-%H%M%S).log"; fi
+  echo "== $name for ${seconds}s from $(date -u +%H:%M:%S) UTC (log: $log)"
   "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb="$rss_mb" -timeout=25 \
-    -artifact_prefix="$artifacts" -print_final_stats=1 "${inputs[@]}" >"$work/$name.log" 2>&1
+    -artifact_prefix="$artifacts" -print_final_stats=1 "${inputs[@]}" >"$log" 2>&1
 }
 
 mkdir -p "$work"
