@@ -1,0 +1,153 @@
+// Hostile size claims cost next to nothing: a PNG or BMP file of a few bytes
+// that claims 30000 x 30000 pixels ends with its message (or as an empty
+// picture) while the reading process grows by only a few MiB. Each load runs
+// in a child process whose peak resident set is measured around it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+
+#include "platform/Bmp.h"
+#include "platform/BmpFormat.h"
+#include "png/DUVOZAMessages.h"
+#include "test_read_support.h"
+
+namespace talvo {
+namespace {
+
+using test::Bytes;
+using test::PngBuilder;
+
+// Growth of the peak resident set that still counts as "small".
+constexpr long kPeakGrowthLimitKiB = 64 * 1024;
+
+long PeakResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// Runs load in a child process. Returns the message it ends with ("" when it
+// succeeds) and sets growthKiB to how far the child's peak resident set rose
+// above its size when the load began; growthKiB is -1 when that could not be
+// measured.
+std::string LoadInChild(const std::function<void()>& load, long& growthKiB) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) throw std::runtime_error("pipe failed");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    // Writing 5 resets the peak to the current resident set.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = PeakResidentKiB();
+    std::string message;
+    try {
+      load();
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    const long after = PeakResidentKiB();
+    const std::string report = std::to_string(before < 0 || after < 0 ? -1 : after - before) + "\n" + message;
+    const ssize_t written = ::write(pipeEnds[1], report.data(), report.size());
+    ::_exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
+  }
+  ::close(pipeEnds[1]);
+  std::string report;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) throw std::runtime_error("the child process failed");
+  const auto newline = report.find('\n');
+  growthKiB = std::stol(report.substr(0, newline));
+  return report.substr(newline + 1);
+}
+
+void LoadPng(const Bytes& file) {
+  TDUVOZA picture;
+  test::Decode(file, picture);
+}
+
+void LoadBmp(const Bytes& file) {
+  TMemoryStream stream(file);
+  TBitmap bitmap;
+  ReadBmp(stream, bitmap);
+}
+
+Bytes BmpHeader(int width, int height, int bits, std::uint32_t compression, std::size_t pixelBytes) {
+  const std::size_t tableBytes = bits <= 8 ? (std::size_t{4} << bits) : 0;
+  const auto offset = static_cast<std::uint32_t>(bmp::kFileHeaderSize + bmp::kInfoHeaderSize + tableBytes);
+  Bytes file(offset + pixelBytes, 0);
+  file[0] = 'B';
+  file[1] = 'M';
+  bmp::WriteLE32(file.data() + 2, static_cast<std::uint32_t>(file.size()));
+  bmp::WriteLE32(file.data() + bmp::kPixelOffsetField, offset);
+  std::uint8_t* info = file.data() + bmp::kFileHeaderSize;
+  bmp::WriteLE32(info, bmp::kInfoHeaderSize);
+  bmp::WriteLE32(info + 4, static_cast<std::uint32_t>(width));
+  bmp::WriteLE32(info + 8, static_cast<std::uint32_t>(height));
+  bmp::WriteLE16(info + 12, 1);
+  bmp::WriteLE16(info + 14, static_cast<std::uint16_t>(bits));
+  bmp::WriteLE32(info + 16, compression);
+  bmp::WriteLE32(info + 20, static_cast<std::uint32_t>(pixelBytes));
+  return file;
+}
+
+TEST(ReadLimits, ThirtyThousandSquaredClaimsInAFewBytesStaySmall) {
+  // A run of 255 zero indices then the end of the bitmap.
+  Bytes rle = BmpHeader(30000, 30000, 8, bmp::kBiRle8, 4);
+  const Bytes rleData{255, 0, 0, 1};
+  std::copy(rleData.begin(), rleData.end(), rle.end() - 4);
+  struct Case {
+    const char* what;
+    std::function<void()> load;
+    std::string message;  // "" for a load that ends with an empty picture
+  };
+  const Case cases[] = {
+      {"PNG, grey 8-bit, 64 bytes of image data",
+       [] { LoadPng(PngBuilder().Header(30000, 30000, 8, 0).Chunk("IDAT", Bytes(64, 0x78)).End().bytes); },
+       messages::kPngReadImageError},
+      {"PNG, grey 1-bit, a real deflate stream of the first zero rows",
+       [] { LoadPng(PngBuilder().Header(30000, 30000, 1, 0).ImageData(Bytes(300000, 0)).End().bytes); },
+       messages::kPngReadImageError},
+      {"PNG, RGBA 16-bit", [] { LoadPng(PngBuilder().Header(30000, 30000, 16, 6).ImageData(Bytes(8)).End().bytes); },
+       messages::kPngImageTooLarge},
+      {"PNG, palette 1-bit, interlaced",
+       [] {
+         LoadPng(PngBuilder().Header(30000, 30000, 1, 3, 1).Chunk("PLTE", Bytes(6, 9)).ImageData(Bytes(8)).End().bytes);
+       },
+       messages::kPngReadImageError},
+      {"PNG, header only", [] { LoadPng(PngBuilder().Header(30000, 30000, 8, 2).End().bytes); }, ""},
+      {"BMP, 24-bit without pixels", [] { LoadBmp(BmpHeader(30000, 30000, 24, bmp::kBiRgb, 0)); }, bmp::kTruncated},
+      {"BMP, 8-bit RLE of four bytes", [rle] { LoadBmp(rle); }, bmp::kRleTooShort},
+  };
+  for (const Case& c : cases) {
+    long growthKiB = -1;
+    const std::string message = LoadInChild(c.load, growthKiB);
+    EXPECT_EQ(message, c.message) << c.what;
+    ASSERT_GE(growthKiB, 0) << "the peak resident set could not be measured";
+    EXPECT_LT(growthKiB, kPeakGrowthLimitKiB) << c.what;
+    std::cout << "peak growth " << growthKiB << " KiB: " << c.what << '\n';
+  }
+}
+
+TEST(ReadLimits, TheMeasurementSeesARealPicturesBitmap) {
+  // 4000 x 4000 grey: a 16 000 000-byte bitmap from a file of about 16 KB, so
+  // the small figures above are not an artefact of the measurement.
+  const Bytes file = PngBuilder().Header(4000, 4000, 8, 0).ImageData(Bytes(4000 * 4001, 0)).End().bytes;
+  long growthKiB = -1;
+  EXPECT_EQ(LoadInChild([&] { LoadPng(file); }, growthKiB), "");
+  EXPECT_GT(growthKiB, 16000000 / 1024);
+  std::cout << "peak growth " << growthKiB << " KiB: PNG, grey 8-bit, 4000 x 4000\n";
+}
+
+}  // namespace
+}  // namespace talvo
