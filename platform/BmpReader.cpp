@@ -261,7 +261,9 @@ unsigned HighestIndex(const TBitmap& bitmap) {
 // Pads the palette with black entries so that every index a pixel holds
 // names an entry.
 TPalette CoverIndices(const TPalette& palette, const TBitmap& bitmap) {
-  if (palette.Count() >= (1 << bitmap.BitsPerPixel())) return palette;
+  // A bitmap without pixels holds no index, however many empty rows a zero
+  // width gives it.
+  if (bitmap.Empty() || palette.Count() >= (1 << bitmap.BitsPerPixel())) return palette;
   const auto needed = static_cast<std::size_t>(HighestIndex(bitmap)) + 1;
   if (needed <= static_cast<std::size_t>(palette.Count())) return palette;
   std::vector<TPaletteEntry> entries = palette.Entries();
