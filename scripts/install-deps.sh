@@ -8,6 +8,7 @@ packages=(
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-l10n-tools fonts-ipafont-gothic fonts-dejavu-core
   libgtest-dev libgmock-dev xvfb xauth libpng-dev pngcheck imagemagick
+  qt6-qpa-plugins desktop-file-utils appstream
 )
 
 missing=()

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# The Debian package end to end, one mode per CTest test:
+#   build BUILD_DIR OUT_DIR  cpack over the built tree; the .deb lands in OUT_DIR
+#   contents OUT_DIR BMP     files, metadata and validators of the package; its
+#                            program copied alone into a folder converts BMP
+#                            with the INI file beside it
+#   install OUT_DIR BMP      (root) dpkg -i; the installed program converts BMP
+#                            with the settings of the user's configuration
+#                            folder; dpkg -r, also when a check fails
+# Exit status 77 means skipped, with the reason on standard error.
+set -euo pipefail
+
+readonly kSkipped=77
+readonly kPackage=talvo-image-tool
+readonly kProgram=talvo-image-tool
+readonly kIconSizes=(16 32 48 64 128 256)
+readonly kJpegSignature=ffd8ff
+readonly kPngSignature=89504e470d0a1a0a
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+skip() {
+  echo "SKIP: $*" >&2
+  exit "$kSkipped"
+}
+require_tools() {
+  local tool
+  for tool; do command -v "$tool" >/dev/null || skip "$tool is not installed"; done
+}
+
+scratch=""
+installed=""
+cleanup() {
+  if [ -n "$installed" ]; then dpkg -r "$kPackage" >/dev/null || echo "could not remove $kPackage" >&2; fi
+  if [ -n "$scratch" ]; then rm -rf "$scratch"; fi
+}
+trap cleanup EXIT
+scratch=$(mktemp -d)
+
+# the_deb OUT_DIR: the one package file package_build left there.
+the_deb() {
+  local debs=("$1"/*.deb)
+  [ -f "${debs[0]}" ] || skip "no package in $1: package_build did not produce one"
+  [ "${#debs[@]}" -eq 1 ] || fail "more than one package in $1"
+  echo "${debs[0]}"
+}
+
+# first_bytes_hex FILE COUNT
+first_bytes_hex() { head -c "$2" "$1" | od -An -v -tx1 | tr -d ' \n'; }
+
+# expect_picture FILE SIGNATURE: FILE exists and starts with SIGNATURE (hex).
+expect_picture() {
+  [ -f "$1" ] || fail "$1 was not written"
+  local found
+  found=$(first_bytes_hex "$1" $((${#2} / 2)))
+  [ "$found" = "$2" ] || fail "$1 starts with $found, not $2"
+}
+
+# png_size FILE: "WIDTHxHEIGHT" from the IHDR chunk.
+png_size() {
+  local width height
+  width=$(od -An -j16 -N4 -tu1 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+  height=$(od -An -j20 -N4 -tu1 "$1" | awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4 }')
+  echo "${width}x${height}"
+}
+
+# run_batch PROGRAM CONFIG_HOME FILE...: runs the batch mode with no display,
+# HOME and XDG_CONFIG_HOME inside the scratch folder.
+run_batch() {
+  local program="$1" config="$2"
+  shift 2
+  env -u DISPLAY -u WAYLAND_DISPLAY HOME="$scratch/home" XDG_CONFIG_HOME="$config" \
+    "$program" --batch "$@" || fail "$program --batch $* ended with status $?"
+}
+
+write_png_setting() {
+  mkdir -p "$(dirname "$1")"
+  printf '[save]\r\nformat=1\r\n' >"$1"
+}
+
+build_package() {
+  local build_dir="$1" out_dir="$2" debs
+  require_tools cpack dpkg-deb dpkg-shlibdeps
+  [ -f "$build_dir/CPackConfig.cmake" ] || fail "$build_dir is not a configured build tree"
+  rm -rf "$out_dir"
+  cpack --config "$build_dir/CPackConfig.cmake" -B "$out_dir" || fail "cpack failed"
+  debs=("$out_dir"/*.deb)
+  [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack did not leave exactly one package in $out_dir"
+}
+
+check_metadata() {
+  local deb="$1" field version depends
+  for field in Package Section Maintainer Description; do
+    [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
+  done
+  [ "$(dpkg-deb -f "$deb" Package)" = "$kPackage" ] || fail "the package is not named $kPackage"
+  [ "$(dpkg-deb -f "$deb" Section)" = graphics ] || fail "the package is not in section graphics"
+
+  # Libraries come from dpkg-shlibdeps, the font and Qt's display plugins by hand.
+  depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
+  local needed
+  for needed in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libqt6core6 libjpeg62-turbo zlib1g libfreetype6 \
+    libfontconfig1 fonts-ipafont-gothic qt6-qpa-plugins; do
+    grep -qxF "$needed" <<<"$depends" || fail "Depends lacks $needed: $(dpkg-deb -f "$deb" Depends)"
+  done
+
+  # One version everywhere: package, AppStream release, the record the about box reads.
+  version=$(dpkg-deb -f "$deb" Version)
+  local tree="$2"
+  grep -q "<release version=\"$version\"" "$tree"/usr/share/metainfo/*.metainfo.xml ||
+    fail "the AppStream record has no release $version"
+  strings -a "$tree/usr/bin/$kProgram" | grep -A1 'FileVersion$' | grep -qx "$version" ||
+    fail "the packaged program does not carry version $version"
+}
+
+check_desktop_files() {
+  local tree="$1" desktop="$1/usr/share/applications/$kProgram.desktop" exec icon size
+  [ -f "$desktop" ] || fail "no desktop entry $desktop"
+  desktop-file-validate "$desktop" || fail "desktop-file-validate rejects $desktop"
+  # The tree check also finds the desktop entry the AppStream record launches.
+  appstreamcli validate-tree --no-net "$tree" || fail "appstreamcli rejects the installed tree"
+
+  # The entry starts a program of the package and names an icon it installs.
+  exec=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$desktop")
+  [ -x "$tree/usr/bin/$exec" ] || fail "Exec=$exec is not a program of the package"
+  grep -qx 'MimeType=image/bmp;' "$desktop" || fail "the entry does not open BMP files"
+  icon=$(sed -n 's/^Icon=//p' "$desktop")
+  for size in "${kIconSizes[@]}"; do
+    local file="$tree/usr/share/icons/hicolor/${size}x${size}/apps/$icon.png"
+    [ -f "$file" ] || fail "no ${size}x${size} icon $icon"
+    [ "$(png_size "$file")" = "${size}x${size}" ] || fail "$file is $(png_size "$file")"
+  done
+}
+
+# The packaged program alone in a folder: nothing it needs is installed
+# beside it, and it takes its INI file from that folder.
+check_self_contained() {
+  local tree="$1" bmp="$2" alone="$scratch/alone"
+  mkdir -p "$alone"
+  cp "$tree/usr/bin/$kProgram" "$alone/"
+  cp "$bmp" "$alone/picture.bmp"
+  run_batch "$alone/$kProgram" "$scratch/config" "$alone/picture.bmp"
+  expect_picture "$alone/picture.jpg" "$kJpegSignature"
+
+  write_png_setting "$alone/$kProgram.ini"
+  run_batch "$alone/$kProgram" "$scratch/config" "$alone/picture.bmp"
+  expect_picture "$alone/picture.png" "$kPngSignature"
+  [ ! -e "$scratch/config/$kProgram" ] || fail "a copy in a writable folder used the user's configuration folder"
+}
+
+check_contents() {
+  local deb tree="$scratch/tree"
+  require_tools dpkg-deb desktop-file-validate appstreamcli strings
+  deb=$(the_deb "$1")
+  dpkg-deb -x "$deb" "$tree"
+  [ -x "$tree/usr/bin/$kProgram" ] && [ -x "$tree/usr/bin/talvo-png" ] || fail "the programs are not in /usr/bin"
+  check_metadata "$deb" "$tree"
+  check_desktop_files "$tree"
+  check_self_contained "$tree" "$2"
+}
+
+install_and_remove() {
+  local deb bmp="$2" data="$scratch/data" config="$scratch/config"
+  [ "$(id -u)" -eq 0 ] || skip "installing the package needs root"
+  require_tools dpkg dpkg-query
+  deb=$(the_deb "$1")
+  if dpkg-query -W -f='${Status}' "$kPackage" 2>/dev/null | grep -q "ok installed"; then
+    skip "$kPackage is installed already; leaving it alone"
+  fi
+  [ ! -e "/usr/bin/$kProgram" ] || skip "/usr/bin/$kProgram exists outside the package; leaving it alone"
+
+  installed=yes
+  dpkg -i "$deb" || fail "dpkg -i $deb failed"
+  [ "$(command -v "$kProgram")" = "/usr/bin/$kProgram" ] || fail "$kProgram is not found on PATH in /usr/bin"
+
+  mkdir -p "$data"
+  cp "$bmp" "$data/picture.bmp"
+  run_batch "/usr/bin/$kProgram" "$config" "$data/picture.bmp"
+  expect_picture "$data/picture.jpg" "$kJpegSignature"
+
+  # The installed program reads its settings from the user's folder, never
+  # from beside itself, even though root could write /usr/bin.
+  write_png_setting "$config/$kProgram/$kProgram.ini"
+  run_batch "/usr/bin/$kProgram" "$config" "$data/picture.bmp"
+  expect_picture "$data/picture.png" "$kPngSignature"
+  [ ! -e "/usr/bin/$kProgram.ini" ] || fail "/usr/bin/$kProgram.ini was written"
+
+  installed=""
+  dpkg -r "$kPackage" || fail "dpkg -r $kPackage failed"
+  [ ! -e "/usr/bin/$kProgram" ] || fail "dpkg -r left /usr/bin/$kProgram behind"
+}
+
+mode="${1:-}"
+shift || true
+case "$mode" in
+  build) build_package "$@" ;;
+  contents) check_contents "$@" ;;
+  install) install_and_remove "$@" ;;
+  *) fail "usage: $0 build BUILD_DIR OUT_DIR | contents OUT_DIR BMP | install OUT_DIR BMP" ;;
+esac
