@@ -179,6 +179,7 @@ install_and_remove() {
   cp "$bmp" "$data/picture.bmp"
   run_batch "/usr/bin/$kProgram" "$config" "$data/picture.bmp"
   expect_picture "$data/picture.jpg" "$kJpegSignature"
+  [ -d "$config/$kProgram" ] || fail "the installed program did not make its folder in $config"
 
   # The installed program reads its settings from the user's folder, never
   # from beside itself, even though root could write /usr/bin.
