@@ -6,3 +6,7 @@ bash scripts/install-deps.sh
 cmake --preset release
 cmake --build --preset release
 ctest --preset release
+# The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
+cmake --preset sanitize -DTALVO_BUILD_GUI=OFF
+cmake --build --preset sanitize
+ctest --preset sanitize
