@@ -1,0 +1,100 @@
+#include "bench/ProgramBench.h"
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+
+#include "platform/Stream.h"
+#include "png/DUVOZA.h"
+
+namespace talvo::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNotice = "(C)QELM 2000,2005";
+// The notice's 9 points at 96 dots per inch, in ImageMagick's 72-dpi points.
+constexpr int kNoticePixels = 12;
+
+struct Format {
+  const char* name;
+  const char* extension;
+  int format;          // the INI's save format
+  int imagequality;    // the INI's quality
+  int convertQuality;  // the same output through ImageMagick's -quality
+};
+
+// JPEG quality 90; PNG at zlib level 6 with filter None (ImageMagick's 60).
+constexpr Format kFormats[] = {{"JPEG q90", ".jpg", 0, 9, 90}, {"PNG level 6", ".png", 1, 4, 60}};
+
+std::string Quoted(const std::string& text) { return "'" + text + "'"; }
+
+void RunOrThrow(const std::string& command) {
+  if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+}
+
+long MaxResidentKiB() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;
+}
+
+}  // namespace
+
+Table MeasurePipeline(const PipelineOptions& o) {
+  Table table{"Program: stamp and save of " + fs::path(o.bmp).filename().string() + " (seconds, median of " +
+                  std::to_string(o.repetitions) + ")",
+              {"output", "talvo-image-tool --batch", "ImageMagick convert", "speed-up"},
+              {}};
+  for (const Format& f : kFormats) {
+    const fs::path folder = fs::path(o.scratch) / f.extension;
+    fs::create_directories(folder);
+    // The program reads its INI beside itself, so each format has its own copy.
+    const fs::path program = folder / fs::path(o.program).filename();
+    fs::copy_file(o.program, program, fs::copy_options::overwrite_existing);
+    std::ofstream(fs::path(program).replace_extension(".ini"))
+        << "[save]\nformat=" << f.format << "\nimagequality=" << f.imagequality << '\n';
+    const fs::path input = folder / "picture.bmp";
+    fs::copy_file(o.bmp, input, fs::copy_options::overwrite_existing);
+    const std::string ours = Quoted(program.string()) + " --batch " + Quoted(input.string()) + " 2>/dev/null";
+    const std::string theirs = Quoted(o.convert) + " " + Quoted(input.string()) + " -font " + Quoted(o.font) +
+                               " -pointsize " + std::to_string(kNoticePixels) +
+                               " -fill black -undercolor white -gravity SouthEast -annotate +5+5 " +
+                               Quoted(kNotice) + " -quality " + std::to_string(f.convertQuality) + " " +
+                               Quoted((folder / (std::string("convert") + f.extension)).string());
+    const std::vector<Contender> contenders{{"ours", [&] { return std::system(ours.c_str()) == 0; }},
+                                            {"convert", [&] { return std::system(theirs.c_str()) == 0; }}};
+    RunOrThrow(ours);
+    const auto medians = MedianSeconds(contenders, o.repetitions);
+    table.rows.push_back({f.name, Fixed(medians[0], 3), Fixed(medians[1], 3), Fixed(medians[1] / medians[0], 2) + "x"});
+  }
+  return table;
+}
+
+int PrintDecodePeak(const std::string& path) {
+  TDUVOZA picture;
+  TFileStream stream(path, TFileStream::Mode::OpenRead);
+  const long before = MaxResidentKiB();
+  picture.LoadFromStream(stream);
+  const long after = MaxResidentKiB();
+  const long bitmapBytes = static_cast<long>(picture.Image().RowBytes()) * picture.Image().Height() +
+                           static_cast<long>(picture.Mask().RowBytes()) * picture.Mask().Height();
+  std::printf("%ld %ld %ld\n", after - before, bitmapBytes / 1024, after);
+  return 0;
+}
+
+DecodePeak MeasureDecodePeak(const std::string& self, const std::string& path) {
+  const std::string command = Quoted(self) + " --peak-decode " + Quoted(path);
+  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
+  DecodePeak peak;
+  if (pipe && std::fscanf(pipe.get(), "%ld %ld %ld", &peak.growthKiB, &peak.bitmapKiB, &peak.maxResidentKiB) != 3)
+    peak = {};
+  return peak;
+}
+
+}  // namespace talvo::bench
