@@ -1,7 +1,8 @@
-// Hostile size claims cost next to nothing: a PNG or BMP file of a few bytes
-// that claims 30000 x 30000 pixels ends with its message (or as an empty
-// picture) while the reading process grows by only a few MiB. Each load runs
-// in a child process whose peak resident set is measured around it.
+// Hostile files cost next to nothing: a PNG or BMP file of a few bytes that
+// claims 30000 x 30000 pixels ends with its message (or as an empty picture)
+// while the reading process grows by only a few MiB (each such load runs in a
+// child process whose peak resident set is measured around it), and chunk
+// lengths that run past the end of the file end the read cleanly.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -136,6 +137,49 @@ TEST(ReadLimits, ThirtyThousandSquaredClaimsInAFewBytesStaySmall) {
     ASSERT_GE(growthKiB, 0) << "the peak resident set could not be measured";
     EXPECT_LT(growthKiB, kPeakGrowthLimitKiB) << c.what;
     std::cout << "peak growth " << growthKiB << " KiB: " << c.what << '\n';
+  }
+}
+
+TEST(ReadLimits, ChunkLengthsBeyondTheFileEndTheReadCleanly) {
+  Bytes rows;
+  for (int y = 0; y < 4; ++y) rows.insert(rows.end(), {0, 9, 9, 9, 9});
+  const auto withLength = [](Bytes file, std::size_t lengthAt, std::uint32_t length) {
+    const Bytes field = test::BE32(length);
+    std::copy(field.begin(), field.end(), file.begin() + static_cast<std::ptrdiff_t>(lengthAt));
+    return file;
+  };
+  // Signature (8) and header chunk (25) come first.
+  constexpr std::size_t kFirstChunkAfterHeader = 33;
+  const Bytes plain = PngBuilder().Header(4, 4, 8, 0).ImageData(rows).End().bytes;
+  const Bytes commented =
+      PngBuilder().Header(4, 4, 8, 0).Chunk("tEXt", Bytes{'a', 0, 'b'}).ImageData(rows).End().bytes;
+  struct Case {
+    const char* what;
+    Bytes file;
+    std::string message;  // "" for a load that ends quietly with an empty picture
+  };
+  const Case cases[] = {
+      {"image data a few bytes longer than the file", withLength(plain, kFirstChunkAfterHeader, 1000),
+       messages::kPngReadImageError},
+      {"image data just under 2 GiB", withLength(plain, kFirstChunkAfterHeader, 0x7FFFFFF0u),
+       messages::kPngReadImageError},
+      {"image data of a length the format forbids", withLength(plain, kFirstChunkAfterHeader, 0x80000000u), ""},
+      {"image data of length 2^32 - 1", withLength(plain, kFirstChunkAfterHeader, 0xFFFFFFFFu), ""},
+      {"text before the image data running past the end", withLength(commented, kFirstChunkAfterHeader, 1 << 20),
+       ""},
+  };
+  for (const Case& c : cases) {
+    TDUVOZA picture;
+    std::string message;
+    try {
+      test::Decode(c.file, picture);
+    } catch (const EDUVOZA& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, c.message) << c.what;
+    if (c.message.empty()) {
+      EXPECT_TRUE(picture.Empty()) << c.what;
+    }
   }
 }
 
