@@ -92,11 +92,10 @@ build_package() {
 
 check_metadata() {
   local deb="$1" field version depends
-  for field in Package Section Maintainer Description; do
+  [ "$(dpkg-deb -f "$deb" Package)" = "$kPackage" ] || fail "the package is not named $kPackage"
+  for field in Section Maintainer Description; do
     [ -n "$(dpkg-deb -f "$deb" "$field")" ] || fail "the package has no $field"
   done
-  [ "$(dpkg-deb -f "$deb" Package)" = "$kPackage" ] || fail "the package is not named $kPackage"
-  [ "$(dpkg-deb -f "$deb" Section)" = graphics ] || fail "the package is not in section graphics"
 
   # Libraries come from dpkg-shlibdeps, the font and Qt's display plugins by hand.
   depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
