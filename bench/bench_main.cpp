@@ -283,6 +283,14 @@ int main(int argc, char** argv) {
   using namespace talvo::bench;
   try {
     if (argc == 3 && std::strcmp(argv[1], "--peak-decode") == 0) return PrintDecodePeak(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--profile-decode") == 0) {
+      // Our decoder alone, for a profiler: the folder's files, N times each.
+      const auto corpus = LoadCorpus(argv[2]);
+      unsigned sum = 0;
+      for (int i = std::stoi(argv[3]); i > 0; --i)
+        for (const auto& f : corpus) sum += DecodeWithOurs(f);
+      return static_cast<int>(sum & 1) * 0;
+    }
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
       const std::string key = argv[i], value = argv[i + 1];

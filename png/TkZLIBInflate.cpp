@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "png/PngFormat.h"
+#include "png/PngUnfilterSimd.h"
 #include "png/TkZLIB.h"
 
 namespace talvo {
@@ -77,6 +78,12 @@ void UnfilterPaeth(std::uint8_t* data, const std::uint8_t* prior, std::size_t le
 }  // namespace
 
 int UnfilterRow(std::uint8_t filterType, std::uint8_t* data, const std::uint8_t* prior, std::size_t length, int bpp) {
+  if (UnfilterRowSimd(filterType, data, prior, length, bpp)) return 0;
+  return UnfilterRowScalar(filterType, data, prior, length, bpp);
+}
+
+int UnfilterRowScalar(std::uint8_t filterType, std::uint8_t* data, const std::uint8_t* prior, std::size_t length,
+                      int bpp) {
   switch (filterType) {
     case png::kFilterNone:
       return 0;

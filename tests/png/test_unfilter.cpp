@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "png/TkZLIB.h"
@@ -83,6 +84,27 @@ TEST(UnfilterRow, WideStridesMatchAByteByByteReference) {
       }
       EXPECT_EQ(UnfilterRow(type, data.data(), prior.data(), data.size(), bpp), 0);
       EXPECT_EQ(data, expected) << "bpp " << bpp << " type " << int{type};
+    }
+  }
+}
+
+TEST(UnfilterRow, SimdPathMatchesTheScalarPathOnRandomRows) {
+  // Random rows of every filter type and pixel size, lengths from empty to a
+  // few hundred pixels, so that every lane and tail of the vector loops runs.
+  std::mt19937 random(20261212);
+  std::uniform_int_distribution<int> byte(0, 255);
+  for (const int bpp : {1, 2, 3, 4, 6, 8}) {
+    for (std::uint8_t type = 0; type <= 4; ++type) {
+      for (const std::size_t pixels : {0, 1, 2, 5, 15, 16, 17, 33, 257}) {
+        const std::size_t length = pixels * static_cast<std::size_t>(bpp);
+        Row prior(length), data(length);
+        for (auto& v : prior) v = static_cast<std::uint8_t>(byte(random));
+        for (auto& v : data) v = static_cast<std::uint8_t>(byte(random));
+        Row scalar = data;
+        EXPECT_EQ(UnfilterRow(type, data.data(), prior.data(), length, bpp), 0);
+        EXPECT_EQ(UnfilterRowScalar(type, scalar.data(), prior.data(), length, bpp), 0);
+        EXPECT_EQ(data, scalar) << "bpp " << bpp << " type " << int{type} << " pixels " << pixels;
+      }
     }
   }
 }

@@ -1,0 +1,16 @@
+#pragma once
+// Row unfiltering with SIMD units: Up on 16 bytes at a time, and Sub, Average
+// and Paeth one pixel per step with every sample of the pixel in its own
+// 16-bit lane, for pixels of 3, 4, 6 and 8 bytes. Same contract and results as
+// UnfilterRowScalar; only x86-64 has these paths.
+#include <cstddef>
+#include <cstdint>
+
+namespace talvo {
+
+// Reconstructs the row when a SIMD path covers the filter type and pixel size
+// and answers true; answers false (row unchanged) otherwise.
+bool UnfilterRowSimd(std::uint8_t filterType, std::uint8_t* data, const std::uint8_t* prior, std::size_t length,
+                     int bpp);
+
+}  // namespace talvo
