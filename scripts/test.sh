@@ -7,6 +7,6 @@ cmake --preset release
 cmake --build --preset release
 ctest --preset release
 # The same suite again under AddressSanitizer and UndefinedBehaviorSanitizer.
-cmake --preset sanitize -DTALVO_BUILD_GUI=OFF
+cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
