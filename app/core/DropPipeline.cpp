@@ -32,17 +32,30 @@ void DropPipeline::DropFiles(const std::vector<std::string>& paths) {
   total_ = static_cast<int>(paths.size());
   for (const std::string& path : paths) {
     ReportProgress(0);
-    if (HasBitmapExtension(path)) {
-      LoadImage(path);
-    } else {
-      // A refused file is never opened.
-      sink_.ShowMessage(kNotBitmapText, kErrorCaption);
-      had_error_ = true;
-    }
+    ConvertFile(path);
     ++done_;
     ReportProgress(100);
   }
-  sink_.ShowMessage(had_error_ ? kSomeFailedText : kAllDoneText, kReportCaption);
+  ShowDropSummary(sink_, had_error_);
+}
+
+bool DropPipeline::ConvertFile(const std::string& path) {
+  const bool earlierError = had_error_;
+  had_error_ = false;
+  if (HasBitmapExtension(path)) {
+    LoadImage(path);
+  } else {
+    // A refused file is never opened.
+    sink_.ShowMessage(kNotBitmapText, kErrorCaption);
+    had_error_ = true;
+  }
+  const bool converted = !had_error_;
+  had_error_ = had_error_ || earlierError;
+  return converted;
+}
+
+void ShowDropSummary(MessageSink& sink, bool anyFailed) {
+  sink.ShowMessage(anyFailed ? kSomeFailedText : kAllDoneText, kReportCaption);
 }
 
 void DropPipeline::LoadImage(const std::string& path) {

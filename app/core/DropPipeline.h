@@ -12,6 +12,9 @@
 
 namespace talvo {
 
+// The message that closes a drop: all converted, or some failed.
+void ShowDropSummary(MessageSink& sink, bool anyFailed);
+
 class DropPipeline {
  public:
   // Both are borrowed and must outlive the pipeline; the record is read live
@@ -23,6 +26,9 @@ class DropPipeline {
 
   // Handles the paths in order, then shows the summary message.
   void DropFiles(const std::vector<std::string>& paths);
+  // Converts one path as a drop does, a name without ".bmp" refused unopened;
+  // any failure is reported and sets had_error(). Answers whether it converted.
+  bool ConvertFile(const std::string& path);
   // Loads, stamps and saves one file; any failure is reported and sets had_error().
   void LoadImage(const std::string& path);
   // Writes WorkBitmap() as JPEG to path (atomically); raises on failure.
