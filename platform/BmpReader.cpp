@@ -173,14 +173,18 @@ TPalette ReadColorTable(TStream& stream, const DibHeader& h, std::int64_t entrie
 // Hands out the file's rows one by one, reading them in blocks.
 class RowBlockReader {
  public:
+  // A memory stream's rows are handed out in place, without a copy; the
+  // caller moves the stream past them.
   RowBlockReader(TStream& stream, std::int64_t rowBytes, std::int64_t rows)
       : stream_(stream),
         rowBytes_(rowBytes),
         rowsLeft_(rows),
+        inPlace_(InPlaceRows(stream)),
         blockRows_(std::clamp<std::int64_t>(kRowBlockBytes / std::max<std::int64_t>(rowBytes, 1), 1, rows)),
-        block_(static_cast<std::size_t>(blockRows_ * rowBytes)) {}
+        block_(inPlace_ ? 0 : static_cast<std::size_t>(blockRows_ * rowBytes)) {}
 
   const std::uint8_t* Next() {
+    if (inPlace_) return inPlace_ + (next_++) * rowBytes_;
     if (next_ == loaded_) {
       loaded_ = std::min(blockRows_, rowsLeft_);
       stream_.ReadBuffer(block_.data(), loaded_ * rowBytes_);
@@ -191,9 +195,15 @@ class RowBlockReader {
   }
 
  private:
+  static const std::uint8_t* InPlaceRows(TStream& stream) {
+    const auto* memory = dynamic_cast<const TCustomMemoryStream*>(&stream);
+    return memory ? memory->Memory() + stream.Position() : nullptr;
+  }
+
   TStream& stream_;
   std::int64_t rowBytes_;
   std::int64_t rowsLeft_;
+  const std::uint8_t* inPlace_;
   std::int64_t blockRows_;
   std::vector<std::uint8_t> block_;
   std::int64_t loaded_ = 0;
