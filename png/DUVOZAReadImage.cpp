@@ -21,6 +21,9 @@ inline constexpr std::int64_t kInflateSlack = 1024;
 // Filtered rows longer than this are refused before any buffer is sized.
 inline constexpr std::int64_t kMaxRowLength = std::numeric_limits<std::int32_t>::max() - 256;
 inline constexpr std::size_t kRowAlignment = 32;
+// Rows are inflated in batches of about this many bytes: zlib's fast loop
+// runs on a large output window, and the call overhead is paid per batch.
+inline constexpr std::size_t kRowBatchBytes = 256 * 1024;
 
 std::int64_t PackedRowBytes(std::int64_t pixels, std::int64_t bits) { return (pixels * bits + 7) / 8; }
 
@@ -54,12 +57,14 @@ PassGeometry Adam7Geometry(int pass, int width, int height) {
 
 }  // namespace
 
-// Four buffers in one allocation, each 32-byte aligned: current row, prior row
-// (A + 4 bytes each, A = the longest filtered row's 4-aligned size), converted
-// row (the bitmap's stride + 4) and alpha row (the mask's stride).
+// Four buffers in one allocation, each 32-byte aligned: the batch of filtered
+// rows inflated at once (kRowBatchBytes, or one row when rows are longer), the
+// prior row (A + 4 bytes, A = the longest filtered row's 4-aligned size),
+// converted row (the bitmap's stride + 4) and alpha row (the mask's stride).
 struct TDUVOZAReadStream::TRowBlock {
   std::unique_ptr<std::uint8_t[]> storage;
-  std::uint8_t* rows[2] = {nullptr, nullptr};
+  std::uint8_t* rows[2] = {nullptr, nullptr};  // the batch, the prior row
+  std::size_t batchBytes = 0;
   std::uint8_t* converted = nullptr;
   std::uint8_t* alpha = nullptr;
 };
@@ -168,13 +173,15 @@ void TDUVOZAReadStream::AllocRowBuffers() {
   const std::size_t filtered = Aligned(((PackedRowBytes(Width, SourceBitsPerPixel) + 3) & ~3) + 4);
   const std::size_t converted = Aligned(BitmapBytes(Width, 1, BitsPerPixel) + 4);
   const std::size_t alpha = Aligned(BitmapBytes(Width, 1, 8));
+  const std::size_t batch = std::max(filtered, kRowBatchBytes);
   auto block = std::make_unique<TRowBlock>();
-  block->storage = std::make_unique_for_overwrite<std::uint8_t[]>(2 * filtered + converted + alpha + kRowAlignment);
+  block->storage = std::make_unique_for_overwrite<std::uint8_t[]>(batch + filtered + converted + alpha + kRowAlignment);
   auto address = reinterpret_cast<std::uintptr_t>(block->storage.get());
   auto* base = block->storage.get() + ((kRowAlignment - address % kRowAlignment) % kRowAlignment);
   block->rows[0] = base;
-  block->rows[1] = base + filtered;
-  block->converted = base + 2 * filtered;
+  block->rows[1] = base + batch;
+  block->batchBytes = batch;
+  block->converted = base + batch + filtered;
   block->alpha = block->converted + converted;
   Inflater.CurrentRow = block->rows[0];
   Inflater.PriorRow = block->rows[1];
@@ -226,7 +233,10 @@ void TDUVOZAReadStream::DecodeRows() {
   ProgressStage(1, totalRows, 98);
 
   const int bytesPerPixel = BitsPerPixel == 16 ? 2 : BitsPerPixel == 24 ? 3 : 1;
+  const int filterBpp = (SourceBitsPerPixel + 7) / 8;
   const bool hookActive = !KeyText.empty() && OnDecodeRow;
+  std::uint8_t* const batch = RowBlock->rows[0];
+  std::uint8_t* const prior = RowBlock->rows[1];
   std::int32_t rowNumber = 1;
   for (int pass = 0; pass <= LastPass; ++pass) {
     const PassGeometry g = LastPass == 0 ? PassGeometry{width, height} : Adam7Geometry(pass, width, height);
@@ -234,32 +244,50 @@ void TDUVOZAReadStream::DecodeRows() {
     const TRowPlacement place{g.pixels, g.firstColumn * bytesPerPixel, g.columnStep * bytesPerPixel,
                               static_cast<int>(PackedRowBytes(g.pixels, BitsPerPixel))};
     const TRowPlacement maskPlace{g.pixels, g.firstColumn, g.columnStep, g.pixels};
-    Inflater.RowLength = static_cast<int>(PackedRowBytes(g.pixels, SourceBitsPerPixel)) + 1;
-    std::memset(Inflater.PriorRow, 0, static_cast<std::size_t>(Inflater.RowLength));
+    const int rowLength = static_cast<int>(PackedRowBytes(g.pixels, SourceBitsPerPixel)) + 1;
+    const auto rowBytes = static_cast<std::size_t>(rowLength);
+    const int batchRows = static_cast<int>(std::max<std::size_t>(1, RowBlock->batchBytes / rowBytes));
+    Inflater.RowLength = rowLength;
+    std::memset(prior, 0, rowBytes);
 
-    for (int i = 0, y = g.firstRow; i < g.rows; ++i, y += g.rowStep) {
-      std::uint8_t* destination = Bitmap->ScanLine(y);
-      std::uint8_t* maskLine = MaskTarget ? MaskTarget->ScanLine(y) : nullptr;
-      if (InflaterReadRow(Inflater) < 0) throw EDUVOZA(messages::kPngReadImageError);
-      std::uint8_t* data = Inflater.CurrentRow + 1;
-      if (hookActive) {
-        // The prior row keeps the row as it was before the hook changed it.
-        std::memcpy(Inflater.PriorRow, Inflater.CurrentRow, static_cast<std::size_t>(Inflater.RowLength));
-        OnDecodeRow(*this, data, Inflater.RowLength - 1, rowNumber - 1, KeyText);
+    for (int first = 0; first < g.rows;) {
+      // Inflate a batch of rows in one call and reconstruct each against the
+      // one before it; rows that came out whole are placed even when the data
+      // fails after them, as a row-at-a-time read would have placed them.
+      const int wanted = std::min(batchRows, g.rows - first);
+      int produced = 0;
+      const bool inflated = InflaterRead(Inflater, batch, wanted * rowLength, &produced) >= 0;
+      int ready = inflated ? wanted : produced / rowLength;
+      for (int k = 0; k < ready; ++k) {
+        std::uint8_t* row = batch + k * rowBytes;
+        const std::uint8_t* above = k == 0 ? prior : row - rowBytes;
+        if (UnfilterRow(row[0], row + 1, above + 1, rowBytes - 1, filterBpp) < 0) ready = k;
       }
-      const bool placeAlpha = AlphaChannel && maskLine;
-      if (LastPass == 0 && RowConverter != ConvertNone) {
-        // Whole rows are converted straight into the scan line (and mask line).
-        RowConverter(data, g.pixels, destination, placeAlpha ? maskLine : RowBlock->alpha);
-      } else {
-        const std::uint8_t* converted = RowConverter(data, g.pixels, RowBlock->converted, RowBlock->alpha);
-        PassPlacer(destination, converted, place);
-        if (placeAlpha) PlacePass8(maskLine, RowBlock->alpha, maskPlace);
+      // The next batch's first row is reconstructed against this batch's last
+      // row as it was before the hook could change it.
+      if (ready == wanted && ready > 0) std::memcpy(prior, batch + (ready - 1) * rowBytes, rowBytes);
+      for (int k = 0; k < ready; ++k) {
+        const int y = g.firstRow + (first + k) * g.rowStep;
+        std::uint8_t* destination = Bitmap->ScanLine(y);
+        std::uint8_t* maskLine = MaskTarget ? MaskTarget->ScanLine(y) : nullptr;
+        std::uint8_t* data = batch + k * rowBytes + 1;
+        if (hookActive) OnDecodeRow(*this, data, rowLength - 1, rowNumber - 1, KeyText);
+        const bool placeAlpha = AlphaChannel && maskLine;
+        if (LastPass == 0 && RowConverter != ConvertNone) {
+          // Whole rows are converted straight into the scan line (and mask line).
+          RowConverter(data, g.pixels, destination, placeAlpha ? maskLine : RowBlock->alpha);
+        } else {
+          const std::uint8_t* converted = RowConverter(data, g.pixels, RowBlock->converted, RowBlock->alpha);
+          PassPlacer(destination, converted, place);
+          if (placeAlpha) PlacePass8(maskLine, RowBlock->alpha, maskPlace);
+        }
+        if (rowNumber % 4 == 2 || height < 4) ProgressStep(rowNumber);
+        ++rowNumber;
+        if (Stopped) break;
       }
-      if (!hookActive) std::swap(Inflater.CurrentRow, Inflater.PriorRow);
-      if (rowNumber % 4 == 2 || height < 4) ProgressStep(rowNumber);
-      ++rowNumber;
       if (Stopped) break;
+      if (ready < wanted) throw EDUVOZA(messages::kPngReadImageError);
+      first += wanted;
     }
     if (EndOfData || Stopped) break;
   }
@@ -274,6 +302,12 @@ int TDUVOZAReadStream::FeedImageData(TPNGInflater& inflater) {
     // An empty or impossibly long chunk while rows are still missing.
     if (length == 0 || length > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return -1;
     ChunkRemaining = static_cast<std::int32_t>(length);
+  }
+  // A memory source hands zlib the whole chunk where it lies.
+  if (const std::uint8_t* chunk = ReadInPlace(ChunkRemaining)) {
+    inflater.SetExternalInput(chunk, ChunkRemaining);
+    ChunkRemaining = 0;
+    return 0;
   }
   const std::int32_t count = std::min(ChunkRemaining, inflater.InputBufferSize);
   ReadBytes(inflater.InputBuffer(), count);

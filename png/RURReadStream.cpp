@@ -141,6 +141,16 @@ void TRURCustomReadStream::ReadBytes(void* dest, std::int32_t count) {
   Position += rest;
 }
 
+const std::uint8_t* TRURCustomReadStream::ReadInPlace(std::int32_t count) {
+  // Only a memory stream has no buffer while it is attached.
+  if (Buffer || !Cursor || EndOfData || Stopped || count <= 0 || Position + count > Size) return nullptr;
+  const std::uint8_t* data = Cursor;
+  Cursor += count;
+  BufferCount -= count;
+  Position += count;
+  return data;
+}
+
 void TRURCustomReadStream::Skip(std::int32_t count) {
   if (EndOfData || Stopped) return;
   if (count < 0) {

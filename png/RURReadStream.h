@@ -41,6 +41,10 @@ class TRURCustomReadStream {
   void ReadBytes(void* Dest, std::int32_t Count);
   // Consumes Count bytes without copying them; Count 0 sets Stopped.
   void Skip(std::int32_t Count);
+  // For a source read in place (a memory stream) holding Count more bytes:
+  // consumes them and answers where they are. Otherwise consumes nothing and
+  // answers nullptr; the caller then uses ReadBytes.
+  const std::uint8_t* ReadInPlace(std::int32_t Count);
 
   void ProgressStart();
   // Kind 0: the stage advances with the bytes consumed (Total ignored); any

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <type_traits>
 
 #include "png/PngFormat.h"
 #include "png/PngUnfilterSimd.h"
+#include "png/ScopeExit.h"
 #include "png/TkZLIB.h"
 
 namespace talvo {
@@ -120,6 +122,11 @@ void TPNGInflater::SetInput(int count) {
   z_->stream.avail_in = static_cast<uInt>(count > 0 ? count : 0);
 }
 
+void TPNGInflater::SetExternalInput(const std::uint8_t* data, std::int64_t count) {
+  z_->stream.next_in = const_cast<Bytef*>(data);
+  z_->stream.avail_in = static_cast<uInt>(std::clamp<std::int64_t>(count, 0, std::numeric_limits<uInt>::max()));
+}
+
 int InflaterInit(TPNGInflater& inflater) {
   InflaterFree(inflater);
   try {
@@ -140,10 +147,13 @@ int InflaterInit(TPNGInflater& inflater) {
   return 0;
 }
 
-int InflaterRead(TPNGInflater& inflater, std::uint8_t* out, int count) {
+int InflaterRead(TPNGInflater& inflater, std::uint8_t* out, int count, int* produced) {
   z_stream& stream = inflater.z_->stream;
   stream.next_out = out;
   stream.avail_out = static_cast<uInt>(count > 0 ? count : 0);
+  const ScopeExit report([&] {
+    if (produced) *produced = static_cast<int>(stream.next_out - out);
+  });
   int result = Z_OK;
   while (stream.avail_out > 0) {
     if (stream.avail_in == 0) {

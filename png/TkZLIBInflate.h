@@ -38,6 +38,9 @@ class TPNGInflater {
   std::uint8_t* InputBuffer() { return input_.get(); }
   // Hands zlib count bytes from the start of InputBuffer().
   void SetInput(int count);
+  // Hands zlib count bytes that stay in the caller's memory (read in place)
+  // until zlib has used them up and the feed routine runs again.
+  void SetExternalInput(const std::uint8_t* data, std::int64_t count);
 
   TFeedRoutine Feed;
   int InputBufferSize = 0;
@@ -51,7 +54,7 @@ class TPNGInflater {
 
  private:
   friend int InflaterInit(TPNGInflater&);
-  friend int InflaterRead(TPNGInflater&, std::uint8_t*, int);
+  friend int InflaterRead(TPNGInflater&, std::uint8_t*, int, int*);
   friend void InflaterReset(TPNGInflater&);
   friend void InflaterFree(TPNGInflater&);
 
@@ -67,7 +70,8 @@ int InflaterInit(TPNGInflater& inflater);
 // at the stream end) when all were produced; otherwise the first negative zlib
 // result, the feed routine's non-zero result, or -1 when the stream ended (or
 // asked for a dictionary) before count bytes were produced.
-int InflaterRead(TPNGInflater& inflater, std::uint8_t* out, int count);
+// produced, when given, receives the bytes written to out, also on failure.
+int InflaterRead(TPNGInflater& inflater, std::uint8_t* out, int count, int* produced = nullptr);
 // Reconstructs CurrentRow in place against PriorRow.
 int InflaterUnfilter(TPNGInflater& inflater);
 // Inflates RowLength bytes into CurrentRow and reconstructs them.
