@@ -37,6 +37,9 @@ struct Options {
   PipelineOptions pipeline;
   int repetitions = 5;
   int encodeRepetitions = 3;
+  // Which measurements run: any of decode, encode, memory, bmp, program.
+  std::string parts = "decode,encode,memory,bmp,program";
+  bool Runs(const std::string& part) const { return ("," + parts + ",").find("," + part + ",") != std::string::npos; }
 };
 
 struct Target {
@@ -249,11 +252,11 @@ int Run(const std::string& self, const Options& o) {
   std::vector<Table> tables;
   std::vector<Target> targets;
   auto add = [&](std::vector<Target> more) { targets.insert(targets.end(), more.begin(), more.end()); };
-  add(Decode(corpus, o.repetitions, tables));
-  add(Encode(corpus, o.encodeRepetitions, tables));
-  add(Memory(self, corpus, o.corpus, tables));
-  if (!o.bmp.empty()) add(BmpAndStamp(o.bmp, o.repetitions, tables));
-  if (!o.pipeline.program.empty()) {
+  if (o.Runs("decode")) add(Decode(corpus, o.repetitions, tables));
+  if (o.Runs("encode")) add(Encode(corpus, o.encodeRepetitions, tables));
+  if (o.Runs("memory")) add(Memory(self, corpus, o.corpus, tables));
+  if (o.Runs("bmp") && !o.bmp.empty()) add(BmpAndStamp(o.bmp, o.repetitions, tables));
+  if (o.Runs("program") && !o.pipeline.program.empty()) {
     PipelineOptions p = o.pipeline;
     p.bmp = o.bmp;
     const Table pipeline = MeasurePipeline(p);
@@ -302,11 +305,12 @@ int main(int argc, char** argv) {
       else if (key == "--scratch") o.pipeline.scratch = value;
       else if (key == "--reps") o.repetitions = std::stoi(value);
       else if (key == "--encode-reps") o.encodeRepetitions = std::stoi(value);
+      else if (key == "--parts") o.parts = value;
       else throw std::runtime_error("unknown option " + key);
     }
     if (o.corpus.empty()) {
       std::cerr << "usage: talvo_bench --corpus DIR [--bmp FILE.bmp] [--program talvo-image-tool --font FILE "
-                   "--scratch DIR] [--reps N] [--encode-reps N] [--markdown OUT.md]\n";
+                   "--scratch DIR] [--reps N] [--encode-reps N] [--parts decode,encode,memory,bmp,program] [--markdown OUT.md]\n";
       return 2;
     }
     return Run(std::filesystem::read_symlink("/proc/self/exe").string(), o);

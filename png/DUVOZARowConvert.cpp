@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "png/DUVOZARowConvertSimd.h"
+
 namespace talvo {
 namespace {
 
@@ -73,13 +75,17 @@ const std::uint8_t* ConvertGreyAlpha16(const std::uint8_t* src, int pixels, std:
 }
 
 const std::uint8_t* ConvertRGB8(const std::uint8_t* src, int pixels, std::uint8_t* out, std::uint8_t* alpha) {
-  return ConvertColorToBGR<1, false>(src, pixels, out, alpha);
+  const int done = ConvertRGB8Simd(src, pixels, out);
+  ConvertColorToBGR<1, false>(src + 3 * done, pixels - done, out + 3 * done, alpha);
+  return out;
 }
 const std::uint8_t* ConvertRGB16(const std::uint8_t* src, int pixels, std::uint8_t* out, std::uint8_t* alpha) {
   return ConvertColorToBGR<2, false>(src, pixels, out, alpha);
 }
 const std::uint8_t* ConvertRGBA8(const std::uint8_t* src, int pixels, std::uint8_t* out, std::uint8_t* alpha) {
-  return ConvertColorToBGR<1, true>(src, pixels, out, alpha);
+  const int done = ConvertRGBA8Simd(src, pixels, out, alpha);
+  ConvertColorToBGR<1, true>(src + 4 * done, pixels - done, out + 3 * done, alpha + done);
+  return out;
 }
 const std::uint8_t* ConvertRGBA16(const std::uint8_t* src, int pixels, std::uint8_t* out, std::uint8_t* alpha) {
   return ConvertColorToBGR<2, true>(src, pixels, out, alpha);
