@@ -8,6 +8,7 @@
 #include "png/DUVOZAMessages.h"
 #include "png/DUVOZAStream.h"
 #include "png/PngFormat.h"
+#include "png/PngUnfilterSimd.h"
 #include "png/ScopeExit.h"
 
 namespace talvo {
@@ -261,7 +262,11 @@ void TDUVOZAReadStream::DecodeRows() {
       for (int k = 0; k < ready; ++k) {
         std::uint8_t* row = batch + k * rowBytes;
         const std::uint8_t* above = k == 0 ? prior : row - rowBytes;
-        if (UnfilterRow(row[0], row + 1, above + 1, rowBytes - 1, filterBpp) < 0) ready = k;
+        std::uint8_t* next = row + rowBytes;
+        if (k + 1 < ready && UnfilterRowPairSimd(row[0], row + 1, next[0], next + 1, above + 1, rowBytes - 1, filterBpp))
+          ++k;
+        else if (UnfilterRow(row[0], row + 1, above + 1, rowBytes - 1, filterBpp) < 0)
+          ready = k;
       }
       // The next batch's first row is reconstructed against this batch's last
       // row as it was before the hook could change it.

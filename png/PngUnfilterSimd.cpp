@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <cstring>
+#include <type_traits>
 #endif
 
 namespace talvo {
@@ -103,6 +104,32 @@ void UnfilterPixels(std::uint8_t* data, const std::uint8_t* prior, std::size_t l
   }
 }
 
+template <int Kind>
+[[gnu::always_inline]] inline __m128i Predict(__m128i a, __m128i b, __m128i c) {
+  if constexpr (Kind == png::kFilterAverage)
+    return _mm_srli_epi16(_mm_add_epi16(a, b), 1);
+  else
+    return Paeth(a, b, c);
+}
+
+template <int FirstKind, int SecondKind, int Bpp>
+void UnfilterPairPixels(std::uint8_t* first, std::uint8_t* second, const std::uint8_t* prior, std::size_t length) {
+  __m128i a1 = _mm_setzero_si128(), c1 = _mm_setzero_si128();
+  __m128i a2 = _mm_setzero_si128(), c2 = _mm_setzero_si128();
+  for (std::size_t i = 0; i + Bpp <= length; i += Bpp) {
+    const __m128i b1 = LoadPixel<Bpp>(prior + i);
+    const __m128i x1 = LowBytes(_mm_add_epi16(LoadPixel<Bpp>(first + i), Predict<FirstKind>(a1, b1, c1)));
+    StorePixel<Bpp>(first + i, x1);
+    c1 = b1;
+    a1 = x1;
+    // The second row's pixel above is the one just reconstructed.
+    const __m128i x2 = LowBytes(_mm_add_epi16(LoadPixel<Bpp>(second + i), Predict<SecondKind>(a2, x1, c2)));
+    StorePixel<Bpp>(second + i, x2);
+    c2 = x1;
+    a2 = x2;
+  }
+}
+
 void UnfilterUp(std::uint8_t* data, const std::uint8_t* prior, std::size_t length) {
   std::size_t i = 0;
   for (; i + 16 <= length; i += 16) {
@@ -113,24 +140,35 @@ void UnfilterUp(std::uint8_t* data, const std::uint8_t* prior, std::size_t lengt
   for (; i < length; ++i) data[i] = static_cast<std::uint8_t>(data[i] + prior[i]);
 }
 
-template <int Kind>
-bool UnfilterBySize(std::uint8_t* data, const std::uint8_t* prior, std::size_t length, int bpp) {
+// Calls body with the pixel size as a std::integral_constant for the sizes
+// the SIMD loops cover; answers false for any other.
+template <typename Body>
+bool WithSimdPixelSize(int bpp, Body&& body) {
   switch (bpp) {
     case 3:
-      UnfilterPixels<Kind, 3>(data, prior, length);
-      return true;
+      return body(std::integral_constant<int, 3>{}), true;
     case 4:
-      UnfilterPixels<Kind, 4>(data, prior, length);
-      return true;
+      return body(std::integral_constant<int, 4>{}), true;
     case 6:
-      UnfilterPixels<Kind, 6>(data, prior, length);
-      return true;
+      return body(std::integral_constant<int, 6>{}), true;
     case 8:
-      UnfilterPixels<Kind, 8>(data, prior, length);
-      return true;
+      return body(std::integral_constant<int, 8>{}), true;
     default:
       return false;
   }
+}
+
+template <int Kind>
+bool UnfilterBySize(std::uint8_t* data, const std::uint8_t* prior, std::size_t length, int bpp) {
+  return WithSimdPixelSize(bpp, [&](auto size) { UnfilterPixels<Kind, decltype(size)::value>(data, prior, length); });
+}
+
+template <int FirstKind, int SecondKind>
+bool UnfilterPairBySize(std::uint8_t* first, std::uint8_t* second, const std::uint8_t* prior, std::size_t length,
+                        int bpp) {
+  return WithSimdPixelSize(bpp, [&](auto size) {
+    UnfilterPairPixels<FirstKind, SecondKind, decltype(size)::value>(first, second, prior, length);
+  });
 }
 
 }  // namespace
@@ -155,7 +193,28 @@ bool UnfilterRowSimd(std::uint8_t filterType, std::uint8_t* data, const std::uin
   }
 }
 
+bool UnfilterRowPairSimd(std::uint8_t firstType, std::uint8_t* first, std::uint8_t secondType, std::uint8_t* second,
+                         const std::uint8_t* prior, std::size_t length, int bpp) {
+  if (bpp < 3 || length % static_cast<std::size_t>(bpp) != 0) return false;
+  constexpr std::uint8_t kAverage = png::kFilterAverage;
+  constexpr std::uint8_t kPaeth = png::kFilterPaeth;
+  if (firstType == kPaeth && secondType == kPaeth)
+    return UnfilterPairBySize<kPaeth, kPaeth>(first, second, prior, length, bpp);
+  if (firstType == kPaeth && secondType == kAverage)
+    return UnfilterPairBySize<kPaeth, kAverage>(first, second, prior, length, bpp);
+  if (firstType == kAverage && secondType == kPaeth)
+    return UnfilterPairBySize<kAverage, kPaeth>(first, second, prior, length, bpp);
+  if (firstType == kAverage && secondType == kAverage)
+    return UnfilterPairBySize<kAverage, kAverage>(first, second, prior, length, bpp);
+  return false;
+}
+
 #else
+
+bool UnfilterRowPairSimd(std::uint8_t, std::uint8_t*, std::uint8_t, std::uint8_t*, const std::uint8_t*, std::size_t,
+                         int) {
+  return false;
+}
 
 bool UnfilterRowSimd(std::uint8_t, std::uint8_t*, const std::uint8_t*, std::size_t, int) { return false; }
 

@@ -13,4 +13,11 @@ namespace talvo {
 bool UnfilterRowSimd(std::uint8_t filterType, std::uint8_t* data, const std::uint8_t* prior, std::size_t length,
                      int bpp);
 
+// Reconstructs two consecutive rows at once, first against prior and second
+// against first, when both use Average or Paeth on 3-, 4-, 6- or 8-byte pixels:
+// the second row's pixel chain runs beside the first's, so the two serial
+// dependency chains overlap. Answers false (rows unchanged) otherwise.
+bool UnfilterRowPairSimd(std::uint8_t firstType, std::uint8_t* first, std::uint8_t secondType, std::uint8_t* second,
+                         const std::uint8_t* prior, std::size_t length, int bpp);
+
 }  // namespace talvo

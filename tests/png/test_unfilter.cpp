@@ -3,6 +3,7 @@
 #include <random>
 #include <vector>
 
+#include "png/PngUnfilterSimd.h"
 #include "png/TkZLIB.h"
 
 namespace talvo {
@@ -104,6 +105,34 @@ TEST(UnfilterRow, SimdPathMatchesTheScalarPathOnRandomRows) {
         EXPECT_EQ(UnfilterRow(type, data.data(), prior.data(), length, bpp), 0);
         EXPECT_EQ(UnfilterRowScalar(type, scalar.data(), prior.data(), length, bpp), 0);
         EXPECT_EQ(data, scalar) << "bpp " << bpp << " type " << int{type} << " pixels " << pixels;
+      }
+    }
+  }
+}
+
+TEST(UnfilterRow, RowPairsMatchTwoScalarRows) {
+  // Two rows reconstructed side by side against two in turn, for every pair
+  // of filter types (the pair path takes Average and Paeth, the rest refuse).
+  std::mt19937 random(1212);
+  for (const int bpp : {1, 2, 3, 4, 6, 8}) {
+    for (std::uint8_t firstType = 0; firstType <= 5; ++firstType) {
+      for (std::uint8_t secondType = 0; secondType <= 5; ++secondType) {
+        const std::size_t length = 37 * static_cast<std::size_t>(bpp);
+        Row prior(length), first(length), second(length);
+        for (Row* row : {&prior, &first, &second})
+          for (auto& v : *row) v = static_cast<std::uint8_t>(random());
+        Row scalarFirst = first, scalarSecond = second;
+        const bool paired = UnfilterRowPairSimd(firstType, first.data(), secondType, second.data(), prior.data(),
+                                                length, bpp);
+        const bool pairable = bpp >= 3 && (firstType == 3 || firstType == 4) && (secondType == 3 || secondType == 4);
+#if defined(__x86_64__)
+        EXPECT_EQ(paired, pairable) << "bpp " << bpp << " types " << int{firstType} << int{secondType};
+#endif
+        if (!paired) continue;
+        ASSERT_EQ(UnfilterRowScalar(firstType, scalarFirst.data(), prior.data(), length, bpp), 0);
+        ASSERT_EQ(UnfilterRowScalar(secondType, scalarSecond.data(), scalarFirst.data(), length, bpp), 0);
+        EXPECT_EQ(first, scalarFirst) << "bpp " << bpp << " types " << int{firstType} << int{secondType};
+        EXPECT_EQ(second, scalarSecond) << "bpp " << bpp << " types " << int{firstType} << int{secondType};
       }
     }
   }
