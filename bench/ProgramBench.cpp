@@ -18,19 +18,28 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kNotice = "(C)QELM 2000,2005";
-// The notice's 9 points at 96 dots per inch, in ImageMagick's 72-dpi points.
-constexpr int kNoticePixels = 12;
+// The notice's 9 points at the 96 dots per inch the program draws at.
+constexpr const char* kNoticeSize = "-density 96 -pointsize 9";
 
 struct Format {
   const char* name;
+  const char* folder;
   const char* extension;
-  int format;          // the INI's save format
-  int imagequality;    // the INI's quality
-  int convertQuality;  // the same output through ImageMagick's -quality
+  int format;                  // the INI's save format
+  int imagequality;            // the INI's quality
+  const char* convertOptions;  // the same output through ImageMagick
+  const char* convertPrefix;   // its output kind: RGB like ours, not RGBA
 };
 
-// JPEG quality 90; PNG at zlib level 6 with filter None (ImageMagick's 60).
-constexpr Format kFormats[] = {{"JPEG q90", ".jpg", 0, 9, 90}, {"PNG level 6", ".png", 1, 4, 60}};
+// JPEG quality 90 with libjpeg's default 2x2 chroma sampling (ImageMagick
+// samples 1x1 from quality 90 unless told); PNG RGB at zlib level 6, filter
+// None, the default strategy: what the program writes at quality 4.
+// ImageMagick 6 filters truecolor rows adaptively whatever filter it is given.
+constexpr Format kFormats[] = {
+    {"JPEG q90", "jpeg", ".jpg", 0, 9, "-quality 90 -sampling-factor 2x2", ""},
+    {"PNG level 6", "png", ".png", 1, 4,
+     "-define png:compression-level=6 -define png:compression-filter=0 -define png:compression-strategy=0",
+     "PNG24:"}};
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -52,7 +61,7 @@ Table MeasurePipeline(const PipelineOptions& o) {
               {"output", "talvo-image-tool --batch", "ImageMagick convert", "speed-up"},
               {}};
   for (const Format& f : kFormats) {
-    const fs::path folder = fs::path(o.scratch) / f.extension;
+    const fs::path folder = fs::path(o.scratch) / f.folder;
     fs::create_directories(folder);
     // The program reads its INI beside itself, so each format has its own copy.
     const fs::path program = folder / fs::path(o.program).filename();
@@ -62,11 +71,10 @@ Table MeasurePipeline(const PipelineOptions& o) {
     const fs::path input = folder / "picture.bmp";
     fs::copy_file(o.bmp, input, fs::copy_options::overwrite_existing);
     const std::string ours = Quoted(program.string()) + " --batch " + Quoted(input.string()) + " 2>/dev/null";
-    const std::string theirs = Quoted(o.convert) + " " + Quoted(input.string()) + " -font " + Quoted(o.font) +
-                               " -pointsize " + std::to_string(kNoticePixels) +
-                               " -fill black -undercolor white -gravity SouthEast -annotate +5+5 " +
-                               Quoted(kNotice) + " -quality " + std::to_string(f.convertQuality) + " " +
-                               Quoted((folder / (std::string("convert") + f.extension)).string());
+    const std::string theirs = Quoted(o.convert) + " " + Quoted(input.string()) + " -font " + Quoted(o.font) + " " +
+                               kNoticeSize + " -fill black -undercolor white -gravity SouthEast -annotate +5+5 " +
+                               Quoted(kNotice) + " " + f.convertOptions + " " +
+                               Quoted(f.convertPrefix + (folder / (std::string("convert") + f.extension)).string());
     const std::vector<Contender> contenders{{"ours", [&] { return std::system(ours.c_str()) == 0; }},
                                             {"convert", [&] { return std::system(theirs.c_str()) == 0; }}};
     RunOrThrow(ours);
