@@ -28,8 +28,13 @@ inline constexpr std::size_t kRowBatchBytes = 256 * 1024;
 
 std::int64_t PackedRowBytes(std::int64_t pixels, std::int64_t bits) { return (pixels * bits + 7) / 8; }
 
+// Saturates instead of overflowing: a header may claim 2^31 - 1 x 2^31 - 1
+// pixels of 64 bits.
 std::int64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int64_t bits) {
-  return (width * bits + 31) / 32 * 4 * height;
+  const std::int64_t rowBytes = (width * bits + 31) / 32 * 4;
+  if (height > 0 && rowBytes > std::numeric_limits<std::int64_t>::max() / height)
+    return std::numeric_limits<std::int64_t>::max();
+  return rowBytes * height;
 }
 
 std::size_t Aligned(std::int64_t bytes) {
