@@ -1,6 +1,7 @@
 // Fuzz target: the PNG decoder's full read through the picture object. Any
 // input must either load or raise the codec's exception; a loaded picture's
-// rows and mask must be readable to their last byte.
+// rows and mask must be readable to their last byte, and a small one must
+// encode and decode again to the same colours.
 #include <cstdint>
 #include <vector>
 
@@ -20,6 +21,27 @@ unsigned TouchRows(const talvo::TBitmap& bitmap) {
     for (int x = 0; x < bitmap.RowBytes(); ++x) sum += row[x];
   }
   return sum;
+}
+
+// Re-encoding stays quick: larger pictures are only decoded.
+constexpr long kMaxReencodedPixels = 1L << 16;
+
+// Whatever the decoder made, the encoder must write as a file that decodes to
+// the same colours (indices past the palette included, which read as black).
+void CheckReencoding(talvo::TDUVOZA& picture) {
+  using talvo::fuzz::Require;
+  const talvo::TBitmap& image = picture.Bitmap();
+  if (image.Empty() || long{image.Width()} * image.Height() > kMaxReencodedPixels) return;
+  talvo::TMemoryStream file;
+  picture.SaveToStream(file);
+  file.SetPosition(0);
+  talvo::TDUVOZA again;
+  again.Use16BitOutput = picture.Use16BitOutput;
+  again.LoadFromStream(file);
+  Require(again.Width() == image.Width() && again.Height() == image.Height(), "size changed by re-encoding");
+  for (int y = 0; y < image.Height(); ++y)
+    for (int x = 0; x < image.Width(); ++x)
+      Require(again.Bitmap().Pixel(x, y) == image.Pixel(x, y), "colour changed by re-encoding");
 }
 
 }  // namespace
@@ -44,7 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(mask.Width() == image.Width() && mask.Height() == image.Height(), "mask and image differ in size");
     sink = sink + TouchRows(mask);
   }
-  if (!image.Empty()) sink = sink + static_cast<unsigned>(image.Pixel(image.Width() - 1, image.Height() - 1));
   (void)sink;
+  CheckReencoding(picture);
   return 0;
 }
