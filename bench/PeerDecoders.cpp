@@ -12,21 +12,10 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench/LibpngMemoryIo.h"
+
 namespace talvo::bench {
 namespace {
-
-struct MemoryReader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-};
-
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
-  auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-  if (reader->at + count > reader->size) png_error(png, "read past the end");
-  std::memcpy(out, reader->data + reader->at, count);
-  reader->at += count;
-}
 
 struct FreeDeleter {
   void operator()(void* p) const { std::free(p); }

@@ -9,30 +9,12 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "bench/LibpngMemoryIo.h"
+
 namespace talvo::bench {
 namespace {
 
 constexpr int kLevel = 6;
-
-struct MemoryReader {
-  const std::uint8_t* data;
-  std::size_t size;
-  std::size_t at = 0;
-};
-
-void ReadFromMemory(png_structp png, png_bytep out, png_size_t count) {
-  auto* reader = static_cast<MemoryReader*>(png_get_io_ptr(png));
-  if (reader->at + count > reader->size) png_error(png, "read past the end");
-  std::memcpy(out, reader->data + reader->at, count);
-  reader->at += count;
-}
-
-void AppendToVector(png_structp png, png_bytep data, png_size_t count) {
-  auto* out = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
-  out->insert(out->end(), data, data + count);
-}
-
-void NoFlush(png_structp) {}
 
 int Channels(int colorType) { return colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1; }
 

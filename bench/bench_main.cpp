@@ -286,13 +286,19 @@ int main(int argc, char** argv) {
   using namespace talvo::bench;
   try {
     if (argc == 3 && std::strcmp(argv[1], "--peak-decode") == 0) return PrintDecodePeak(argv[2]);
-    if (argc == 4 && std::strcmp(argv[1], "--profile-decode") == 0) {
-      // Our decoder alone, for a profiler: the folder's files, N times each.
+    if (argc == 4 && (std::strcmp(argv[1], "--profile-decode") == 0 || std::strcmp(argv[1], "--profile-encode") == 0)) {
+      // Our decoder or our encoder (filter None) alone, for a profiler: the folder's files, N times each.
+      const bool decode = argv[1][10] == 'd';
       const auto corpus = LoadCorpus(argv[2]);
-      unsigned sum = 0;
-      for (int i = std::stoi(argv[3]); i > 0; --i)
-        for (const auto& f : corpus) sum += DecodeWithOurs(f);
-      return static_cast<int>(sum & 1) * 0;
+      std::vector<std::unique_ptr<talvo::TDUVOZA>> pictures;
+      if (!decode)
+        for (const auto& f : corpus) pictures.push_back(LoadPicture(f));
+      std::size_t sum = 0;
+      for (int i = std::stoi(argv[3]); i > 0; --i) {
+        for (const auto& f : corpus) sum += decode ? DecodeWithOurs(f) : 0;
+        for (auto& p : pictures) sum += EncodeWithOurs(*p, kOurFilterNone).size();
+      }
+      return sum == 0 ? 1 : 0;
     }
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {

@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth libpng-dev pngcheck imagemagick
   qt6-qpa-plugins desktop-file-utils appstream
   clang libclang-rt-14-dev
+  "$@" # packages a caller needs as well (bench/install-deps.sh)
 )
 
 missing=()
