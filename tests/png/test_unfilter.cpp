@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "png/PngUnfilterSimd.h"
@@ -89,9 +91,18 @@ TEST(UnfilterRow, WideStridesMatchAByteByByteReference) {
   }
 }
 
-TEST(UnfilterRow, SimdPathMatchesTheScalarPathOnRandomRows) {
+// Each SIMD level the processor has, with its name for failure messages.
+std::vector<std::pair<TSimdLevel, const char*>> AvailableLevels() {
+  std::vector<std::pair<TSimdLevel, const char*>> levels;
+  for (const auto& level : {std::pair{TSimdLevel::Sse2, "SSE2"}, std::pair{TSimdLevel::Sse41, "SSE4.1"}})
+    if (SimdLevelAvailable(level.first)) levels.push_back(level);
+  return levels;
+}
+
+TEST(UnfilterRow, SimdPathsMatchTheScalarPathOnRandomRows) {
   // Random rows of every filter type and pixel size, lengths from empty to a
-  // few hundred pixels, so that every lane and tail of the vector loops runs.
+  // few hundred pixels, so that every lane and tail of the vector loops runs;
+  // every SIMD level the processor has, and the dispatching entry.
   std::mt19937 random(20261212);
   std::uniform_int_distribution<int> byte(0, 255);
   for (const int bpp : {1, 2, 3, 4, 6, 8}) {
@@ -102,8 +113,14 @@ TEST(UnfilterRow, SimdPathMatchesTheScalarPathOnRandomRows) {
         for (auto& v : prior) v = static_cast<std::uint8_t>(byte(random));
         for (auto& v : data) v = static_cast<std::uint8_t>(byte(random));
         Row scalar = data;
-        EXPECT_EQ(UnfilterRow(type, data.data(), prior.data(), length, bpp), 0);
         EXPECT_EQ(UnfilterRowScalar(type, scalar.data(), prior.data(), length, bpp), 0);
+        for (const auto& [level, name] : AvailableLevels()) {
+          Row simd = data;
+          if (UnfilterRowAt(level, type, simd.data(), prior.data(), length, bpp)) {
+            EXPECT_EQ(simd, scalar) << name << " bpp " << bpp << " type " << int{type} << " pixels " << pixels;
+          }
+        }
+        EXPECT_EQ(UnfilterRow(type, data.data(), prior.data(), length, bpp), 0);
         EXPECT_EQ(data, scalar) << "bpp " << bpp << " type " << int{type} << " pixels " << pixels;
       }
     }
@@ -112,7 +129,8 @@ TEST(UnfilterRow, SimdPathMatchesTheScalarPathOnRandomRows) {
 
 TEST(UnfilterRow, RowPairsMatchTwoScalarRows) {
   // Two rows reconstructed side by side against two in turn, for every pair
-  // of filter types (the pair path takes Average and Paeth, the rest refuse).
+  // of filter types (the pair path takes Average and Paeth, the rest refuse),
+  // at every SIMD level the processor has.
   std::mt19937 random(1212);
   for (const int bpp : {1, 2, 3, 4, 6, 8}) {
     for (std::uint8_t firstType = 0; firstType <= 5; ++firstType) {
@@ -122,17 +140,22 @@ TEST(UnfilterRow, RowPairsMatchTwoScalarRows) {
         for (Row* row : {&prior, &first, &second})
           for (auto& v : *row) v = static_cast<std::uint8_t>(random());
         Row scalarFirst = first, scalarSecond = second;
-        const bool paired = UnfilterRowPairSimd(firstType, first.data(), secondType, second.data(), prior.data(),
-                                                length, bpp);
         const bool pairable = bpp >= 3 && (firstType == 3 || firstType == 4) && (secondType == 3 || secondType == 4);
-#if defined(__x86_64__)
-        EXPECT_EQ(paired, pairable) << "bpp " << bpp << " types " << int{firstType} << int{secondType};
-#endif
-        if (!paired) continue;
-        ASSERT_EQ(UnfilterRowScalar(firstType, scalarFirst.data(), prior.data(), length, bpp), 0);
-        ASSERT_EQ(UnfilterRowScalar(secondType, scalarSecond.data(), scalarFirst.data(), length, bpp), 0);
-        EXPECT_EQ(first, scalarFirst) << "bpp " << bpp << " types " << int{firstType} << int{secondType};
-        EXPECT_EQ(second, scalarSecond) << "bpp " << bpp << " types " << int{firstType} << int{secondType};
+        if (pairable) {
+          ASSERT_EQ(UnfilterRowScalar(firstType, scalarFirst.data(), prior.data(), length, bpp), 0);
+          ASSERT_EQ(UnfilterRowScalar(secondType, scalarSecond.data(), scalarFirst.data(), length, bpp), 0);
+        }
+        for (const auto& [level, name] : AvailableLevels()) {
+          Row pairFirst = first, pairSecond = second;
+          const bool paired = UnfilterRowPairAt(level, firstType, pairFirst.data(), secondType, pairSecond.data(),
+                                                prior.data(), length, bpp);
+          const std::string what = std::string(name) + " bpp " + std::to_string(bpp) + " types " +
+                                   std::to_string(firstType) + std::to_string(secondType);
+          EXPECT_EQ(paired, pairable) << what;
+          if (!paired) continue;
+          EXPECT_EQ(pairFirst, scalarFirst) << what;
+          EXPECT_EQ(pairSecond, scalarSecond) << what;
+        }
       }
     }
   }
