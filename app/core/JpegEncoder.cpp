@@ -136,9 +136,13 @@ bool CompressRows(Compression& job, const RowSource& source) {
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const JpegProgress& progress) {
   if (bitmap.Empty()) throw EInvalidGraphic(kJpegEmptyBitmap);
 
-  const std::unique_ptr<TBitmap> copy = bitmap.CopyAs24Bit();
+  // A 24-bit bitmap is read where it is; any other format through a 24-bit copy.
+  std::unique_ptr<TBitmap> converted;
+  if (bitmap.PixelFormat() != TPixelFormat::pf24bit) converted = bitmap.CopyAs24Bit();
+  const TBitmap* copy = converted ? converted.get() : &bitmap;
   std::vector<JSAMPROW> rows(static_cast<std::size_t>(copy->Height()));
-  for (int y = 0; y < copy->Height(); ++y) rows[static_cast<std::size_t>(y)] = copy->ScanLine(y);
+  // libjpeg takes non-const rows but only reads them.
+  for (int y = 0; y < copy->Height(); ++y) rows[static_cast<std::size_t>(y)] = const_cast<JSAMPROW>(copy->ScanLine(y));
 
   std::vector<std::uint8_t> bytes;
   Compression job;

@@ -41,6 +41,22 @@ TEST(JpegEncoderTest, EveryPixelFormatIsWrittenInItsOwnColours) {
   }
 }
 
+TEST(JpegEncoderTest, A24BitBitmapReadInPlaceGivesTheBytesOfAConvertedCopy) {
+  // A 24-bit bitmap is encoded from its own rows, a 32-bit one through a
+  // 24-bit copy: the same pixels must give the same file, byte for byte.
+  TBitmap direct;
+  direct.SetPixelFormat(TPixelFormat::pf24bit);
+  direct.SetSize(61, 29);
+  for (int y = 0; y < direct.Height(); ++y)
+    for (int i = 0; i < 3 * direct.Width(); ++i) direct.ScanLine(y)[i] = static_cast<std::uint8_t>(i * 7 + y * 13);
+  TBitmap wide;
+  wide.Assign(direct);
+  wide.SetPixelFormat(TPixelFormat::pf32bit);
+  const std::vector<std::uint8_t> bytes = EncodeJpeg(direct, 90);
+  EXPECT_EQ(bytes, EncodeJpeg(wide, 90));
+  EXPECT_EQ(bytes, EncodeJpeg(*direct.CopyAs24Bit(), 90));
+}
+
 TEST(JpegEncoderTest, LibraryErrorsBecomeExceptionsAndLeaveNoState) {
   TBitmap empty;
   EXPECT_THROW(EncodeJpeg(empty, 100), EInvalidGraphic);
