@@ -7,6 +7,8 @@
 
 namespace talvo {
 
+// Swaps the first and third byte of each 3-byte pixel: RGB to BGR, and as
+// the swap is its own inverse, BGR to RGB for the encoder as well.
 int ConvertRGB8Simd(const std::uint8_t* src, int pixels, std::uint8_t* out);
 int ConvertRGBA8Simd(const std::uint8_t* src, int pixels, std::uint8_t* out, std::uint8_t* alpha);
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "png/DUVOZARowConvertSimd.h"
 #include "png/PngOutputFormat.h"
 
 namespace talvo {
@@ -154,7 +155,16 @@ void ConvertRow(const TRowConversion& c, const std::uint8_t* source, const std::
       ConvertIndexed(c, source, mask, out);
       break;
     default:
-      ConvertDirect<ReadBGR24>(c, source, mask, out);
+      if (c.First == 0 && c.Step == 1 && !c.GrayOutput && !c.AlphaOutput) {
+        // Whole colour rows: most of the row by the SIMD red-blue swap, the rest below.
+        const int done = ConvertRGB8Simd(source, c.Count, out);
+        TRowConversion rest = c;
+        rest.First = done;
+        rest.Count = c.Count - done;
+        ConvertDirect<ReadBGR24>(rest, source, mask, out + 3 * static_cast<std::ptrdiff_t>(done));
+      } else {
+        ConvertDirect<ReadBGR24>(c, source, mask, out);
+      }
       break;
   }
 }

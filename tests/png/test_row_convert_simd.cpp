@@ -1,12 +1,14 @@
-// The RGB and RGBA row converters take a SIMD path for most of a row: compare
-// them with a plain transcription on random rows of every length up to a few
-// SIMD steps, and check that nothing past the row's pixels is written.
+// The RGB and RGBA row converters (and the encoder's BGR rows) take a SIMD
+// path for most of a row: compare them with a plain transcription on random
+// rows of every length up to a few SIMD steps, and check that nothing past
+// the row's pixels is written.
 #include <gtest/gtest.h>
 
 #include <random>
 #include <vector>
 
 #include "png/DUVOZARowConvert.h"
+#include "png/PngEncodeRow.h"
 
 namespace talvo {
 namespace {
@@ -41,6 +43,23 @@ TEST(RowConvertSimd, RgbAndRgbaRowsMatchAPlainConversion) {
       EXPECT_EQ(out, expectedOut) << pixels << " pixels, alpha " << withAlpha;
       EXPECT_EQ(alpha, expectedAlpha) << pixels << " pixels, alpha " << withAlpha;
     }
+  }
+}
+
+TEST(RowConvertSimd, EncoderBgrRowsBecomeRgbRows) {
+  // The encoder's whole 24-bit rows take the same swap the other way.
+  std::mt19937 random(98);
+  for (int pixels = 0; pixels <= 1001; pixels += pixels < 40 ? 1 : 961) {
+    Row bgr(static_cast<std::size_t>(3 * pixels));
+    for (auto& v : bgr) v = static_cast<std::uint8_t>(random());
+    Row out(bgr.size() + kSlack, kCanary);
+    Row expected = out;
+    for (int x = 0; x < pixels; ++x)
+      for (int k = 0; k < 3; ++k) expected[3 * x + k] = bgr[3 * x + 2 - k];
+    TRowConversion conversion;
+    conversion.Count = pixels;
+    ConvertRow(conversion, bgr.data(), nullptr, out.data());
+    EXPECT_EQ(out, expected) << pixels << " pixels";
   }
 }
 
