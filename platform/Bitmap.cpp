@@ -148,7 +148,7 @@ void TBitmap::SetSize(int width, int height) {
   const int stride = AlignedRowBytes(width, BitsPerPixel());
   const std::int64_t total = static_cast<std::int64_t>(stride) * height;
   if (total > kMaxBitmapBytes) throw EInvalidGraphic(kBitmapTooLarge);
-  std::vector<std::uint8_t> pixels(static_cast<std::size_t>(total));
+  TPixelBuffer pixels(static_cast<std::size_t>(total));
   const int keepRows = std::min(height, height_);
   const int keepBytes = std::min(stride, stride_);
   for (int y = 0; y < keepRows; ++y)
@@ -171,7 +171,7 @@ void TBitmap::SetPixelFormat(TPixelFormat requested) {
     const int stride = AlignedRowBytes(width_, StorageBits(format));
     const std::int64_t total = static_cast<std::int64_t>(stride) * height_;
     if (total > kMaxBitmapBytes) throw EInvalidGraphic(kBitmapTooLarge);
-    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(total));
+    TPixelBuffer pixels(static_cast<std::size_t>(total));
     const bool keepIndices = IsIndexed(format_) && IsIndexed(format) && palette_ == palette;
     for (int y = 0; y < height_; ++y) {
       const std::uint8_t* src = ScanLine(y);
@@ -187,7 +187,7 @@ void TBitmap::SetPixelFormat(TPixelFormat requested) {
     stride_ = stride;
   } else {
     stride_ = AlignedRowBytes(width_, StorageBits(format));
-    pixels_.assign(static_cast<std::size_t>(stride_) * height_, 0);
+    pixels_ = TPixelBuffer(static_cast<std::size_t>(stride_) * height_);
   }
   format_ = format;
   palette_ = std::move(palette);

@@ -13,6 +13,7 @@
 
 #include "platform/Color.h"
 #include "platform/Graphic.h"
+#include "platform/PixelBuffer.h"
 #include "platform/PixelFormat.h"
 
 namespace talvo {
@@ -89,7 +90,7 @@ class TBitmap : public TGraphic {
   TPixelFormat format_ = TPixelFormat::pf24bit;
   TPalette palette_;
   TColor transparentColor_ = clNone;
-  std::vector<std::uint8_t> pixels_;
+  TPixelBuffer pixels_;
   std::unique_ptr<TCanvas> canvas_;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
 
@@ -22,6 +24,25 @@ TEST(Bitmap, RowsArePaddedToFourBytesAndResizingKeepsTheOverlap) {
   bitmap.MakeEmpty();
   EXPECT_TRUE(bitmap.Empty());
   EXPECT_THROW(bitmap.ScanLine(0), EInvalidGraphic);
+}
+
+TEST(Bitmap, LargePicturesStartZeroedAndCopyDeeply) {
+  // Large pixel blocks come from fresh pages rather than the heap.
+  TBitmap big;
+  big.SetPixelFormat(TPixelFormat::pf24bit);
+  big.SetSize(1200, 1000);
+  const std::uint8_t* last = big.ScanLine(999);
+  EXPECT_TRUE(std::all_of(last, last + big.RowBytes(), [](std::uint8_t b) { return b == 0; }));
+  big.ScanLine(999)[3599] = 0x5A;
+  TBitmap copy;
+  copy.Assign(big);
+  big.ScanLine(999)[3599] = 0;
+  EXPECT_EQ(copy.ScanLine(999)[3599], 0x5A);
+  copy.SetSize(1200, 1001);  // reallocates, keeping the overlap
+  EXPECT_EQ(copy.ScanLine(999)[3599], 0x5A);
+  EXPECT_EQ(copy.ScanLine(1000)[0], 0);
+  copy.SetPixelFormat(TPixelFormat::pf32bit);
+  EXPECT_EQ(copy.Pixel(1199, 999), RGBColor(0x5A, 0, 0));
 }
 
 TEST(Bitmap, RefusesSizesBeyondTheLimit) {
