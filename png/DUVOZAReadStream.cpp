@@ -15,7 +15,6 @@ namespace talvo {
 namespace {
 
 inline constexpr std::uint32_t kPrivateMarker = png::ChunkType("RUR3");
-inline constexpr char kCommentKeyword[] = "Comment";
 inline constexpr std::int32_t kHeaderLength = 13;
 inline constexpr std::int32_t kChromaticityLength = 32;
 inline constexpr std::int32_t kTimeLength = 7;
@@ -335,7 +334,7 @@ void TDUVOZAReadStream::ReadComment() {
   ChunkRemaining = 0;
   if (EndOfData) return;
   const auto zero = std::find(data.begin(), data.end(), '\0');
-  if (std::string_view(data.data(), static_cast<std::size_t>(zero - data.begin())) != kCommentKeyword) return;
+  if (std::string_view(data.data(), static_cast<std::size_t>(zero - data.begin())) != png::kCommentKeyword) return;
   if (zero != data.end() && zero + 1 != data.end()) {
     if (!Comment.empty()) Comment += "\r\n";
     Comment.append(zero + 1, data.end());

@@ -93,7 +93,7 @@ void TDUVOZAWriteStream::WriteImage() {
   if (WriteSignature) WriteBytes(png::kSignature.data(), png::kSignature.size());
   WriteHeaderChunk();
   WriteTimeChunk();
-  WriteTextChunk("Comment", Comment);
+  WriteTextChunk(png::kCommentKeyword, Comment);
   WriteTextChunk("Software", kSoftwareText);
   WritePrivateChunk();
   if (GifControl != nullptr &&

@@ -33,6 +33,9 @@ inline constexpr std::uint32_t kChunkbKGD = ChunkType("bKGD");
 inline constexpr std::uint32_t kChunktRNS = ChunkType("tRNS");
 inline constexpr std::uint32_t kChunkpHYs = ChunkType("pHYs");
 
+// Keyword of the tEXt chunk that carries the picture's comment.
+inline constexpr char kCommentKeyword[] = "Comment";
+
 // Colour types of the IHDR chunk.
 inline constexpr std::uint8_t kColorTypeGray = 0;
 inline constexpr std::uint8_t kColorTypeRGB = 2;
