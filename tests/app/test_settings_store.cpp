@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -162,6 +163,28 @@ TEST(SaveSettingsTest, UnwritableFolderReportsFailure) {
   ScratchDir dir;
   WriteText(dir / "plain", "x");
   EXPECT_FALSE(SaveSettings((dir / "plain" / "a.ini").string(), KirrunSetting{}, WindowPosition{}));
+}
+
+TEST(SaveSettingsTest, ALinkedFileIsWrittenThroughTheLinkAndAReadOnlyOneIsKept) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "conf");
+  const auto real = dir / "conf" / "real.ini";
+  WriteText(real, "[plugins]\r\nx=1\r\n");
+  std::filesystem::create_symlink("conf/real.ini", dir / "a.ini");
+  ASSERT_TRUE(SaveSettings((dir / "a.ini").string(), KirrunSetting{}, WindowPosition{}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.ini"));
+  EXPECT_TRUE(ReadText(real).starts_with("[plugins]\r\nx=1\r\n\r\n[basic]\r\nPosition=1\r\n")) << ReadText(real);
+  EXPECT_EQ(FileCount(dir.Path()), 2u);
+  EXPECT_EQ(FileCount(dir / "conf"), 1u);
+
+  // Nobody may write it, root included.
+  ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
+  const std::string before = ReadText(real);
+  KirrunSetting changed;
+  changed.format = 1;
+  EXPECT_FALSE(SaveSettings((dir / "a.ini").string(), changed, WindowPosition{}));
+  EXPECT_EQ(ReadText(real), before);
+  EXPECT_EQ(FileCount(dir / "conf"), 1u);
 }
 
 // Sections as the program writes them back; written with LF line ends and no
