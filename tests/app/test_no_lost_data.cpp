@@ -3,13 +3,12 @@
 // the encoder, a folder that cannot be written), an existing output file keeps
 // its bytes and no partial or temporary file is left beside it.
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <sstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
