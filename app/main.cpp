@@ -14,6 +14,7 @@
 #include "app/core/ExecutablePath.h"
 #include "app/core/SettingsStore.h"
 #include "platform/FontSetup.h"
+#include "platform/TemporaryFileRegistry.h"
 
 namespace {
 
@@ -51,6 +52,7 @@ int RunWindow(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  talvo::RemoveTemporaryFilesOnTermination();
   if (argc >= 2 && std::strcmp(argv[1], kBatchOption) == 0) {
     const std::string exePath = talvo::ExecutablePath();
     return talvo::RunBatch(ArgumentsFrom(2, argc, argv), talvo::IniPathForExecutable(exePath), std::cerr);

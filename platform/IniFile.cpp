@@ -28,6 +28,12 @@ std::string_view Trim(std::string_view text) {
 
 char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
+std::string LowerAsciiName(std::string_view name) {
+  std::string lowered(name);
+  for (char& c : lowered) c = LowerAscii(c);
+  return lowered;
+}
+
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i)
@@ -114,7 +120,9 @@ std::string ReadFileText(const std::string& path) {
   std::string text;
   try {
     TFileStream stream(path, TFileStream::Mode::OpenRead);
-    text.resize(static_cast<std::size_t>(stream.Size()));
+    const std::int64_t size = stream.Size();
+    if (size > kMaxIniFileBytes) throw EReadError("File \"" + path + "\" is too large for a settings file");
+    text.resize(static_cast<std::size_t>(size));
     stream.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
   } catch (const EFOpenError&) {
     if (::access(path.c_str(), F_OK) == 0) throw;
@@ -183,10 +191,7 @@ void TIniFile::Parse(std::string_view text) {
     if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
       const std::string_view name = Trim(line.substr(1, line.size() - 2));
       current = FindSection(name);
-      if (current == nullptr) {
-        sections_.push_back(Section{std::string(name), {}});
-        current = &sections_.back();
-      }
+      if (current == nullptr) current = &AddSection(std::string(name));
       continue;
     }
     if (current == nullptr) continue;
@@ -200,10 +205,14 @@ void TIniFile::Parse(std::string_view text) {
   }
 }
 
+TIniFile::Section& TIniFile::AddSection(std::string name) {
+  sectionIndex_.emplace(LowerAsciiName(name), sections_.size());
+  return sections_.emplace_back(Section{std::move(name), {}});
+}
+
 TIniFile::Section* TIniFile::FindSection(std::string_view name) {
-  for (Section& section : sections_)
-    if (SameName(section.name, name)) return &section;
-  return nullptr;
+  const auto found = sectionIndex_.find(LowerAsciiName(name));
+  return found == sectionIndex_.end() ? nullptr : &sections_[found->second];
 }
 
 const TIniFile::Section* TIniFile::FindSection(std::string_view name) const {
@@ -236,10 +245,7 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   Section* target = FindSection(section);
-  if (target == nullptr) {
-    sections_.push_back(Section{SingleLine(section), {}});
-    target = &sections_.back();
-  }
+  if (target == nullptr) target = &AddSection(SingleLine(section));
   for (Line& line : target->lines) {
     if (line.key && SameName(*line.key, key)) {
       line.value = SingleLine(value);
@@ -272,6 +278,8 @@ std::string TIniFile::Text() const {
 
 void TIniFile::UpdateFile() const {
   const std::string text = Text();
+  if (static_cast<std::int64_t>(text.size()) > kMaxIniFileBytes)
+    throw EWriteError("Settings for \"" + path_ + "\" are too large to write");
   WriteFileAtomically(path_,
                       [&text](TStream& out) { out.WriteBuffer(text.data(), static_cast<std::int64_t>(text.size())); });
 }

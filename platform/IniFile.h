@@ -11,20 +11,27 @@
 // as Shift-JIS (code page 932). The file is written as UTF-8 with CR LF line
 // ends, each section followed by an empty line, through a temporary file that
 // replaces the old one only when complete.
+//
+// A settings file is a few hundred bytes; one larger than kMaxIniFileBytes is
+// not read (it raises like any unreadable file) and a text that would grow
+// past it is not written, so every file written can be read back.
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace talvo {
+
+inline constexpr std::int64_t kMaxIniFileBytes = 16 * 1024 * 1024;
 
 class TIniFile {
  public:
   // An empty file without a name (UpdateFile cannot write it).
   TIniFile() = default;
   // Reads path now; raises EFOpenError / EReadError when an existing file
-  // cannot be read.
+  // cannot be read or is larger than kMaxIniFileBytes.
   explicit TIniFile(std::string path);
 
   const std::string& FileName() const { return path_; }
@@ -44,8 +51,8 @@ class TIniFile {
 
   // The file text as UpdateFile writes it.
   std::string Text() const;
-  // Replaces the file on disk with Text(); raises on failure, leaving the old
-  // file untouched.
+  // Replaces the file on disk with Text(); raises on failure (EWriteError when
+  // the text is larger than kMaxIniFileBytes), leaving the old file untouched.
   void UpdateFile() const;
 
  private:
@@ -60,12 +67,16 @@ class TIniFile {
   };
 
   void Parse(std::string_view text);
+  Section& AddSection(std::string name);
   Section* FindSection(std::string_view name);
   const Section* FindSection(std::string_view name) const;
   const std::string* FindValue(std::string_view section, std::string_view key) const;
 
   std::string path_;
   std::vector<Section> sections_;
+  // Index into sections_ by the name with ASCII letters in lower case, so
+  // that reading a file of many sections stays linear in its size.
+  std::unordered_map<std::string, std::size_t> sectionIndex_;
 };
 
 // Parses a signed 32-bit integer as TIniFile reads it; nullopt when it does not parse.

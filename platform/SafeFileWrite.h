@@ -3,6 +3,14 @@
 // temporary file in the same folder, which replaces the target only when the
 // writer returned and the data reached the disk. On any failure the temporary
 // file is removed, the exception passes on, and an existing target survives.
+//
+// The target is the file that writing to the path would write: a symbolic
+// link (or a chain of them) is followed, the file at its end is replaced and
+// the link stays a link. An existing target that the user may not write
+// (see MayReplace in the source) is refused with EFCreateError and kept. The
+// temporary file has a short name of its own (".talvo-XXXXXXXX.tmp"), so any
+// target name that fits in its folder works, and it is registered so that a
+// termination signal removes it (platform/TemporaryFileRegistry.h).
 #include <functional>
 #include <string>
 

@@ -137,6 +137,29 @@ TEST_F(DropPipelineTest, LongPathsAreUsedWhole) {
   EXPECT_TRUE(std::filesystem::exists(folder / (std::string(60, 'f') + ".jpg")));
 }
 
+TEST_F(DropPipelineTest, FileNamesUpToTheLongestAFolderTakesConvert) {
+  // Whenever the output's name fits in its folder, so must the temporary file
+  // it is written through.
+  for (const std::int32_t format : {0, 1}) {
+    setting_.format = format;
+    for (std::size_t length = 250; length <= 255; ++length) {
+      const std::string stem(length - 4, 'n');
+      const std::string output = stem + (format == 0 ? ".jpg" : ".png");
+      const std::string source = Bmp(stem + ".bmp", 30, 20);
+      sink_.messages.clear();
+      pipeline_.DropFiles({source});
+      EXPECT_EQ(sink_.messages, std::vector<Message>{kAllDone}) << "format " << format << ", " << length << " bytes";
+      if (format == 0)
+        EXPECT_EQ(test::DecodeJpeg(ReadWholeFile(dir_ / output)).width, 30) << length;
+      else
+        EXPECT_EQ(test::DecodePng(ReadWholeFile(dir_ / output)).width, 30) << length;
+      EXPECT_EQ(test::FileNamesIn(dir_.Path()), (std::vector<std::string>{stem + ".bmp", output})) << length;
+      std::filesystem::remove(source);
+      std::filesystem::remove(dir_ / output);
+    }
+  }
+}
+
 TEST_F(DropPipelineTest, EachFailureIsCaughtAndTheDropGoesOn) {
   WriteWholeFile(dir_ / "text.bmp", {'h', 'e', 'l', 'l', 'o'});
   WriteWholeFile(dir_ / "empty.bmp", {});

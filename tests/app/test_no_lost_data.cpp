@@ -3,15 +3,19 @@
 // the encoder, a folder that cannot be written), an existing output file keeps
 // its bytes and no partial or temporary file is left beside it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "BmpFiles.h"
 #include "FileSizeLimit.h"
 #include "PipelineFixture.h"
+#include "app/core/BatchMode.h"
 #include "app/core/DropPipeline.h"
 #include "platform/Exceptions.h"
 #include "platform/SafeFileWrite.h"
@@ -140,6 +144,80 @@ TEST(NoLostData, DroppedPictureSavedAsPngOnAFullDiskKeepsTheOldPng) {
   pipeline.DropFiles({source.string()});
   EXPECT_EQ(sink.messages.back(), test::kAllDone);
   EXPECT_NE(ReadWholeFile(dir / "shot.png"), kOldBytes);
+}
+
+bool IsJpeg(const std::vector<std::uint8_t>& bytes) {
+  return bytes.size() > 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+// Converts a.bmp in dir to a.jpg as the command line does; answers the status.
+int ConvertInBatch(const test::ScratchDir& dir) {
+  WriteWholeFile(dir / "a.bmp", test::MakeSolidBmp24(60, 30, RGBColor(10, 20, 30)));
+  std::ostringstream err;
+  return RunBatch({(dir / "a.bmp").string()}, (dir / "none.ini").string(), err);
+}
+
+TEST(NoLostData, AnOutputFileTheUserMayNotWriteIsKept) {
+  // Renaming over a file needs only the folder's permission; the file's own
+  // decides. A file that nobody may write is kept even by root, who may
+  // otherwise write anything.
+  const bool root = ::geteuid() == 0;
+  struct Case {
+    mode_t mode;
+    bool replaced;
+  };
+  for (const Case c : {Case{0444, false}, Case{0400, false}, Case{0464, root}, Case{0644, true}, Case{0600, true}}) {
+    ScratchDir dir;
+    const auto output = dir / "a.jpg";
+    WriteWholeFile(output, kOldBytes);
+    ASSERT_EQ(::chmod(output.c_str(), c.mode), 0);
+    EXPECT_EQ(ConvertInBatch(dir), c.replaced ? 0 : 1) << std::oct << c.mode;
+    EXPECT_EQ(IsJpeg(ReadWholeFile(output)), c.replaced) << std::oct << c.mode;
+    if (!c.replaced) {
+      EXPECT_EQ(ReadWholeFile(output), kOldBytes) << std::oct << c.mode;
+    }
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, c.mode) << "the file keeps its mode";
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), (std::vector<std::string>{"a.bmp", "a.jpg"})) << std::oct << c.mode;
+  }
+}
+
+TEST(NoLostData, AnOutputThatIsALinkWritesTheFileItNamesAndStaysALink) {
+  struct Case {
+    const char* what;
+    // Makes dir/a.jpg a link that ends at dir/site/a.jpg.
+    std::function<void(const std::filesystem::path& dir)> link;
+  };
+  const Case cases[] = {
+      {"relative link", [](const auto& dir) { std::filesystem::create_symlink("site/a.jpg", dir / "a.jpg"); }},
+      {"chain of links, absolute then relative",
+       [](const auto& dir) {
+         std::filesystem::create_symlink(dir / "site" / "b.jpg", dir / "a.jpg");
+         std::filesystem::create_symlink("a.jpg", dir / "site" / "b.jpg");
+       }},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    std::filesystem::create_directory(dir / "site");
+    WriteWholeFile(dir / "site" / "a.jpg", kOldBytes);
+    c.link(dir.Path());
+    EXPECT_EQ(ConvertInBatch(dir), 0) << c.what;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.jpg")) << c.what;
+    EXPECT_TRUE(IsJpeg(ReadWholeFile(dir / "site" / "a.jpg"))) << c.what;
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), (std::vector<std::string>{"a.bmp", "a.jpg", "site"})) << c.what;
+    EXPECT_EQ(test::FileNamesIn(dir / "site").size(), std::filesystem::is_symlink(dir / "site" / "b.jpg") ? 2u : 1u)
+        << c.what;
+  }
+}
+
+TEST(NoLostData, LinksInALoopAreRefusedAndNothingIsWritten) {
+  ScratchDir dir;
+  std::filesystem::create_symlink("b.jpg", dir / "a.jpg");
+  std::filesystem::create_symlink("a.jpg", dir / "b.jpg");
+  EXPECT_EQ(ConvertInBatch(dir), 1);
+  EXPECT_EQ(test::FileNamesIn(dir.Path()), (std::vector<std::string>{"a.bmp", "a.jpg", "b.jpg"}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.jpg"));
 }
 
 }  // namespace

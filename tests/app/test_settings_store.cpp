@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "FileSizeLimit.h"
 #include "TestTextFile.h"
 #include "app/core/SettingsStore.h"
+#include "platform/IniFile.h"
 #include "support/TestSupport.h"
 
 namespace talvo {
@@ -160,6 +163,86 @@ TEST(SaveSettingsTest, UnwritableFolderReportsFailure) {
   ScratchDir dir;
   WriteText(dir / "plain", "x");
   EXPECT_FALSE(SaveSettings((dir / "plain" / "a.ini").string(), KirrunSetting{}, WindowPosition{}));
+}
+
+TEST(SaveSettingsTest, ALinkedFileIsWrittenThroughTheLinkAndAReadOnlyOneIsKept) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "conf");
+  const auto real = dir / "conf" / "real.ini";
+  WriteText(real, "[plugins]\r\nx=1\r\n");
+  std::filesystem::create_symlink("conf/real.ini", dir / "a.ini");
+  ASSERT_TRUE(SaveSettings((dir / "a.ini").string(), KirrunSetting{}, WindowPosition{}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.ini"));
+  EXPECT_TRUE(ReadText(real).starts_with("[plugins]\r\nx=1\r\n\r\n[basic]\r\nPosition=1\r\n")) << ReadText(real);
+  EXPECT_EQ(FileCount(dir.Path()), 2u);
+  EXPECT_EQ(FileCount(dir / "conf"), 1u);
+
+  // Nobody may write it, root included.
+  ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
+  const std::string before = ReadText(real);
+  KirrunSetting changed;
+  changed.format = 1;
+  EXPECT_FALSE(SaveSettings((dir / "a.ini").string(), changed, WindowPosition{}));
+  EXPECT_EQ(ReadText(real), before);
+  EXPECT_EQ(FileCount(dir / "conf"), 1u);
+}
+
+// Sections as the program writes them back; written with LF line ends and no
+// empty lines they make a file that reads as the same sections.
+std::string ManySections(int count, const char* lineEnd) {
+  std::string text;
+  char name[16];
+  for (int i = 0; i < count; ++i) {
+    std::snprintf(name, sizeof name, "[%05x]", i);
+    text.append(name).append(lineEnd).append("k=v").append(lineEnd);
+    if (lineEnd[0] == '\r') text.append(lineEnd);
+  }
+  return text;
+}
+
+TEST(LargeSettingsFileTest, AMillionSectionsLoadAndAreAllWrittenBack) {
+  // Looking each section up among the ones before it would take many minutes
+  // here; reading, looking up and writing back must stay linear.
+  constexpr int kSections = 1000000;
+  ScratchDir dir;
+  const auto path = dir / "a.ini";
+  WriteText(path, ManySections(kSections, "\n") + "[save]\nformat=1\n");
+  KirrunSetting setting;
+  LoadSettings(path.string(), setting);
+  EXPECT_EQ(setting.format, 1) << "the file was not read to its end";
+
+  ASSERT_TRUE(SaveSettings(path.string(), setting, WindowPosition{1, 2}));
+  const std::string written = ReadText(path);
+  const std::string sections = ManySections(kSections, "\r\n");
+  ASSERT_LT(sections.size(), static_cast<std::size_t>(kMaxIniFileBytes)) << "the test file must stay readable";
+  EXPECT_TRUE(written.starts_with(sections)) << "sections lost or reordered on write-back";
+  EXPECT_EQ(written.substr(sections.size(), 30), "[save]\r\nformat=1\r\nimagequality");
+}
+
+TEST(LargeSettingsFileTest, AFileBeyondTheLimitIsTreatedAsUnreadableAndNeverOverwritten) {
+  struct Case {
+    std::int64_t size;
+    bool readable;
+  };
+  for (const Case c : {Case{kMaxIniFileBytes, true}, Case{kMaxIniFileBytes + 1, false}}) {
+    ScratchDir dir;
+    const auto path = dir / "a.ini";
+    std::string text = "[save]\nformat=1\n";
+    // Comment lines up to the size; none of them is written back.
+    while (static_cast<std::int64_t>(text.size()) < c.size) text.append(";").append(1023, 'x').append("\n");
+    text.resize(static_cast<std::size_t>(c.size), 'x');
+    WriteText(path, text);
+
+    KirrunSetting setting;
+    LoadSettings(path.string(), setting);
+    EXPECT_EQ(setting.format, c.readable ? 1 : 0) << c.size;
+    EXPECT_EQ(SaveSettings(path.string(), setting, WindowPosition{}), c.readable) << c.size;
+    if (c.readable)
+      EXPECT_LT(ReadText(path).size(), 1000u) << c.size;
+    else
+      EXPECT_EQ(ReadText(path), text) << c.size;
+    EXPECT_EQ(FileCount(dir.Path()), 1u) << c.size;
+  }
 }
 
 // Sets an environment variable for one scope.

@@ -185,6 +185,17 @@ TEST(IniFileTest, FailedWriteRaisesAndLeavesNoFile) {
   EXPECT_EQ(ReadText(dir / "plain"), "x");
 }
 
+TEST(IniFileTest, TextLargerThanAFileCanBeReadIsNotWritten) {
+  ScratchDir dir;
+  const auto path = dir / "a.ini";
+  WriteText(path, "[s]\r\nk=old\r\n\r\n");
+  TIniFile ini(path.string());
+  ini.WriteString("s", "k", std::string(static_cast<std::size_t>(kMaxIniFileBytes), 'x'));
+  EXPECT_THROW(ini.UpdateFile(), EWriteError);
+  EXPECT_EQ(ReadText(path), "[s]\r\nk=old\r\n\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1);
+}
+
 TEST(IniFileTest, ExistingUnreadableFileRaises) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "folder.ini");
