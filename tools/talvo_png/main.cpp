@@ -7,6 +7,9 @@ namespace {
 
 constexpr const char* kProgramName = "talvo-png";
 
+// What a command line it cannot use gets on standard error: one line.
+constexpr const char* kUsageLine = "usage: talvo-png info|decode|encode ARGUMENTS... (see talvo-png --help)\n";
+
 constexpr const char* kUsage =
     "usage: talvo-png info IN.png\n"
     "       talvo-png decode IN.png OUT.bmp [--mask MASK.bmp]\n"
@@ -51,7 +54,7 @@ constexpr const char* kHelpDetails =
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fputs(kUsage, stderr);
+    std::fputs(kUsageLine, stderr);
     return talvo::tool::kUsageErrorStatus;
   }
   const std::string command = argv[1];
@@ -68,6 +71,6 @@ int main(int argc, char** argv) {
   if (command == "info") return talvo::tool::RunInfo(args);
   if (command == "decode") return talvo::tool::RunDecode(args);
   if (command == "encode") return talvo::tool::RunEncode(args);
-  std::fputs(kUsage, stderr);
+  std::fputs(kUsageLine, stderr);
   return talvo::tool::kUsageErrorStatus;
 }
