@@ -2,8 +2,6 @@
 // display at all, and their manual pages beside their --help texts.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <filesystem>
 #include <fstream>
@@ -18,30 +16,11 @@
 namespace talvo {
 namespace {
 
-constexpr int kRunTimeoutMs = 60000;
+using test::ProgramRun;
 
-struct ProgramRun {
-  int exitCode = -1;
-  std::string out;
-  std::string errors;
-};
-
-// Runs program in folder with no display of any kind to reach.
 ProgramRun RunWithoutDisplay(const std::string& program, const QStringList& arguments,
                              const std::filesystem::path& folder = std::filesystem::temp_directory_path()) {
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-    environment.remove(QString::fromLatin1(name));
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.setWorkingDirectory(QString::fromStdString(folder.string()));
-  process.start(QString::fromStdString(program), arguments);
-  ProgramRun run;
-  if (!process.waitForFinished(kRunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) return run;
-  run.exitCode = process.exitCode();
-  run.out = process.readAllStandardOutput().toStdString();
-  run.errors = process.readAllStandardError().toStdString();
-  return run;
+  return test::RunWithoutDisplay(program, arguments, folder);
 }
 
 int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
