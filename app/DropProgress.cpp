@@ -8,6 +8,7 @@ namespace talvo {
 namespace {
 constexpr const char* kProgressCaption = "変換中";
 constexpr const char* kProgressFormat = "%1 / %2 ファイル";
+constexpr const char* kCancelCaption = "キャンセル";
 constexpr int kPercentPerFile = 100;
 }  // namespace
 
@@ -17,12 +18,16 @@ DropProgress::DropProgress(QWidget* owner, int showAfterMs) : owner_(owner), sho
 
 DropProgress::~DropProgress() = default;
 
+bool DropProgress::Cancelled() const { return dialog_ != nullptr && dialog_->wasCanceled(); }
+
 void DropProgress::Update(int done, int total, int percent) {
+  // A cancelled display has closed itself and stays closed.
+  if (Cancelled()) return;
   if (!dialog_) {
     if (clock_.elapsed() < showAfterMs_) return;
     dialog_ = std::make_unique<QProgressDialog>(owner_.data());
     dialog_->setWindowTitle(QString::fromUtf8(kProgressCaption));
-    dialog_->setCancelButton(nullptr);
+    dialog_->setCancelButtonText(QString::fromUtf8(kCancelCaption));
     dialog_->setAutoClose(false);
     dialog_->setAutoReset(false);
     dialog_->setMinimumDuration(0);
@@ -33,7 +38,8 @@ void DropProgress::Update(int done, int total, int percent) {
   dialog_->setValue(std::clamp(percent, 0, kPercentPerFile));
   dialog_->setLabelText(QString::fromUtf8(kProgressFormat).arg(done).arg(total));
   dialog_->show();
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  // Window-modal: of the user's input, only the display's own reaches the program.
+  QCoreApplication::processEvents();
 }
 
 }  // namespace talvo

@@ -1,7 +1,8 @@
 #pragma once
 // Progress of a long drop: appears once a drop has run for about half a
 // second and shows files done of files dropped (label) and the current file's
-// percent (bar).
+// percent (bar). Its キャンセル button (or Esc, or its close box) asks the
+// drop to stop.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>
@@ -20,8 +21,11 @@ class DropProgress {
   DropProgress(const DropProgress&) = delete;
   DropProgress& operator=(const DropProgress&) = delete;
 
-  // Reports work done; repaints the display without taking user input.
+  // Reports work done and lets the display repaint and take its button's
+  // clicks; the owner stays blocked while the display shows.
   void Update(int done, int total, int percent);
+  // True once the user cancelled the display in this drop.
+  bool Cancelled() const;
   // True once the display has been shown in this drop.
   bool Shown() const { return dialog_ != nullptr; }
   // The display, once shown.

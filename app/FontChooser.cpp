@@ -52,7 +52,8 @@ FontChooser::FontChooser(const QString& initialFace, QWidget* owner)
   sizes_->setCurrentRow(0);
 
   // A face name the system knows under another name (an alias) opens on the
-  // face it resolves to.
+  // face it resolves to; one it cannot match at all, on the first face. Either
+  // way the highlight is only a starting point (see Choose).
   auto matches = faces_->findItems(initialFace, Qt::MatchFixedString);
   if (matches.isEmpty()) matches = faces_->findItems(QFontInfo(QFont(initialFace)).family(), Qt::MatchFixedString);
   faces_->setCurrentItem(matches.isEmpty() ? faces_->item(0) : matches.first());
@@ -80,7 +81,10 @@ FontChooser::FontChooser(const QString& initialFace, QWidget* owner)
 
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  // Set up before these connections, the starting highlight is not a choice.
+  connect(faces_, &QListWidget::itemClicked, this, [this] { userChose_ = true; });
   connect(faces_, &QListWidget::currentRowChanged, this, [this] {
+    userChose_ = true;
     FillStyles();
     UpdateSample();
   });
@@ -123,7 +127,9 @@ void FontChooser::UpdateSample() {
 
 std::optional<std::string> FontChooser::Choose(const std::string& initialFace, QWidget* owner) {
   FontChooser chooser(ToQString(initialFace), owner);
-  if (chooser.exec() != QDialog::Accepted || chooser.SelectedFace().isEmpty()) return std::nullopt;
+  if (chooser.exec() != QDialog::Accepted) return std::nullopt;
+  // The name given back unchanged, byte for byte, when nothing was chosen.
+  if (!chooser.userChose_) return initialFace;
   return chooser.SelectedFace().toStdString();
 }
 

@@ -96,9 +96,12 @@ void TForm1::About1Click() {
 
 void TForm1::DropFiles(const std::vector<std::string>& paths) {
   dropping_ = true;
-  DropProgress progress(this);
+  DropProgress progress(this, dropProgressDelayMs);
   DropPipeline pipeline(setting, *sink_);
-  pipeline.OnProgress = [&progress](int done, int total, int percent) { progress.Update(done, total, percent); };
+  pipeline.OnProgress = [&progress, &pipeline](int done, int total, int percent) {
+    progress.Update(done, total, percent);
+    if (progress.Cancelled()) pipeline.Cancel();
+  };
   pipeline.DropFiles(paths);
   had_error_ = pipeline.had_error();
   ui.Image2->resize(pipeline.WorkBitmap().Width(), pipeline.WorkBitmap().Height());

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/DropProgress.h"
 #include "app/QtMessageSink.h"
 #include "app/core/MessageSink.h"
 #include "app/core/setting_common.h"
@@ -41,6 +42,8 @@ class TForm1 : public QMainWindow {
   void DropFiles(const std::vector<std::string>& paths);
 
   bool had_error() const { return had_error_; }
+  // How long a drop runs before its progress (and its キャンセル button) shows.
+  int dropProgressDelayMs = DropProgress::kShowAfterMs;
   // Where message boxes go; nullptr restores the window's own boxes. The
   // sink is borrowed.
   void SetMessageSink(MessageSink* sink) { sink_ = sink != nullptr ? sink : &boxes_; }

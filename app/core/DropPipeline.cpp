@@ -15,6 +15,9 @@ constexpr const char* kJpegExtension = ".jpg";
 constexpr int kJpegQualityStep = 10;  // JPEG quality = imagequality x 10
 constexpr std::int32_t kFormatPng = 1;
 
+// Thrown out of a progress report to leave a file whose drop was cancelled.
+struct FileCancelled {};
+
 }  // namespace
 
 DropPipeline::DropPipeline(const KirrunSetting& setting, MessageSink& sink)
@@ -26,16 +29,29 @@ void DropPipeline::ReportProgress(int percent) {
   if (OnProgress) OnProgress(done_, total_, std::clamp(percent, 0, 100));
 }
 
+void DropPipeline::ReportFileProgress(int percent) {
+  ReportProgress(percent);
+  if (cancelled_) throw FileCancelled{};
+}
+
 void DropPipeline::DropFiles(const std::vector<std::string>& paths) {
   had_error_ = false;
+  cancelled_ = false;
   done_ = 0;
   total_ = static_cast<int>(paths.size());
   for (const std::string& path : paths) {
     ReportProgress(0);
+    if (cancelled_) {
+      // This file and the ones after it stay unconverted.
+      had_error_ = true;
+      break;
+    }
     ConvertFile(path);
     ++done_;
     ReportProgress(100);
   }
+  // A request that came after the last file has nothing left to stop.
+  cancelled_ = false;
   ShowDropSummary(sink_, had_error_);
 }
 
@@ -62,7 +78,7 @@ void DropPipeline::LoadImage(const std::string& path) {
   try {
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->OnProgress = [this](TGraphic&, TProgressStage, std::uint8_t percent, bool, const TRect&,
-                                const std::string&) { ReportProgress(percent); };
+                                const std::string&) { ReportFileProgress(percent); };
     bitmap->LoadFromFile(path);
     work_ = std::move(bitmap);
     StampNotice(*work_, setting_);
@@ -72,6 +88,9 @@ void DropPipeline::LoadImage(const std::string& path) {
     } else {
       SaveImageToJpeg(path);
     }
+  } catch (const FileCancelled&) {
+    // The user stopped the drop: no box for this file, only the summary.
+    had_error_ = true;
   } catch (...) {
     // Whatever went wrong, the user sees one fixed message; the next file goes on.
     sink_.ShowMessage(kLoadFailedText, kErrorCaption);
@@ -80,8 +99,8 @@ void DropPipeline::LoadImage(const std::string& path) {
 }
 
 void DropPipeline::SaveImageToJpeg(const std::string& path) {
-  const std::vector<std::uint8_t> bytes =
-      EncodeJpeg(*work_, setting_.imagequality * kJpegQualityStep, [this](int percent) { ReportProgress(percent); });
+  const std::vector<std::uint8_t> bytes = EncodeJpeg(*work_, setting_.imagequality * kJpegQualityStep,
+                                                     [this](int percent) { ReportFileProgress(percent); });
   WriteFileAtomically(ChangeFileExt(path, kJpegExtension), [&bytes](TStream& out) {
     out.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
   });

@@ -24,8 +24,13 @@ class DropPipeline {
   DropPipeline(const DropPipeline&) = delete;
   DropPipeline& operator=(const DropPipeline&) = delete;
 
-  // Handles the paths in order, then shows the summary message.
+  // Handles the paths in order, then shows the summary message. A drop that
+  // is cancelled stops early and reports that not every file was converted.
   void DropFiles(const std::vector<std::string>& paths);
+  // Asks the drop in progress to stop: the file in hand is abandoned at its
+  // next progress report (no output file, an existing one kept) and the
+  // files after it are skipped. Meant to be called from OnProgress.
+  void Cancel() { cancelled_ = true; }
   // Converts one path as a drop does, a name without ".bmp" refused unopened;
   // any failure is reported and sets had_error(). Answers whether it converted.
   bool ConvertFile(const std::string& path);
@@ -47,11 +52,14 @@ class DropPipeline {
 
  private:
   void ReportProgress(int percent);
+  // ReportProgress for the file in hand; leaves the file when the drop was cancelled.
+  void ReportFileProgress(int percent);
 
   const KirrunSetting& setting_;
   MessageSink& sink_;
   std::unique_ptr<TBitmap> work_;
   bool had_error_ = false;
+  bool cancelled_ = false;
   int done_ = 0;
   int total_ = 0;
 };

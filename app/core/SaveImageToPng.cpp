@@ -18,7 +18,7 @@ void DropPipeline::SaveImageToPng(const std::string& path) {
   picture.CompressionLevel = kPngLevelFromQuality - setting_.imagequality;
   picture.Assign(*work_);
   picture.OnProgress = [this](TGraphic&, TProgressStage, std::uint8_t percent, bool, const TRect&, const std::string&) {
-    ReportProgress(percent);
+    ReportFileProgress(percent);
   };
   WriteFileAtomically(ChangeFileExt(path, kPngExtension), [&picture](TStream& out) { picture.SaveToStream(out); });
 }

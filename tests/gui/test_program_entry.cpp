@@ -1,8 +1,7 @@
 // The program file itself: the batch mode runs without any display.
 #include <gtest/gtest.h>
 
-#include <QProcess>
-#include <QProcessEnvironment>
+#include <QStringList>
 #include <filesystem>
 
 #include "app/core/Messages.h"
@@ -12,33 +11,14 @@
 namespace talvo {
 namespace {
 
-constexpr int kRunTimeoutMs = 60000;
-
-struct BatchRun {
-  int exitCode = -1;
-  std::string errors;
-};
-
 // Runs a copy of the program from folder, so that its INI file (none) is
 // that folder's, with a display platform that cannot start.
-BatchRun RunBatchIn(const std::filesystem::path& folder, const std::vector<std::string>& files) {
+test::ProgramRun RunBatchIn(const std::filesystem::path& folder, const std::vector<std::string>& files) {
   const std::filesystem::path program = folder / "talvo-image-tool";
   std::filesystem::copy_file(TALVO_IMAGE_TOOL_PATH, program, std::filesystem::copy_options::overwrite_existing);
   QStringList arguments{QStringLiteral("--batch")};
   for (const std::string& file : files) arguments << QString::fromStdString((folder / file).string());
-
-  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-  environment.remove(QStringLiteral("DISPLAY"));
-  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.start(QString::fromStdString(program.string()), arguments);
-  BatchRun run;
-  if (!process.waitForFinished(kRunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) return run;
-  run.exitCode = process.exitCode();
-  run.errors = process.readAllStandardError().toStdString();
-  return run;
+  return test::RunWithoutDisplay(program.string(), arguments, folder, QStringLiteral("xcb"));
 }
 
 std::string Line(const char* caption, const char* text) { return std::string(caption) + ": " + text + "\n"; }
@@ -48,13 +28,13 @@ TEST(ProgramEntryTest, BatchConvertsWithoutADisplayAndReportsOnStandardError) {
   test::WriteSolidBmp(scratch / "a.b.bmp", 20, 10, 0x336699);
   test::WriteSolidBmp(scratch / "SHOT.BMP", 20, 10, 0x336699);
 
-  const BatchRun mixed = RunBatchIn(scratch.Path(), {"a.b.bmp", "SHOT.BMP"});
+  const test::ProgramRun mixed = RunBatchIn(scratch.Path(), {"a.b.bmp", "SHOT.BMP"});
   EXPECT_EQ(mixed.exitCode, 1);
   EXPECT_EQ(mixed.errors, Line(kErrorCaption, kNotBitmapText) + Line(kReportCaption, kSomeFailedText));
   EXPECT_TRUE(std::filesystem::exists(scratch / "a.b.jpg"));
   EXPECT_FALSE(std::filesystem::exists(scratch / "SHOT.jpg"));
 
-  const BatchRun clean = RunBatchIn(scratch.Path(), {"a.b.bmp"});
+  const test::ProgramRun clean = RunBatchIn(scratch.Path(), {"a.b.bmp"});
   EXPECT_EQ(clean.exitCode, 0);
   EXPECT_EQ(clean.errors, Line(kReportCaption, kAllDoneText));
   EXPECT_FALSE(std::filesystem::exists(scratch / "talvo-image-tool.ini")) << "the batch mode must not write settings";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QListWidget>
 #include <QTest>
 #include <QTranslator>
 
@@ -176,6 +178,67 @@ TEST_F(SettingFormTest, FontChooserOffersOnlySizeNine) {
   EXPECT_EQ(chooser.SizeList()->item(0)->text(), QStringLiteral("9"));
   EXPECT_EQ(chooser.SelectedFace(), QStringLiteral("DejaVu Sans"));
   EXPECT_GT(chooser.StyleList()->count(), 1) << "styles are offered, but only the face is returned";
+}
+
+// Runs the chooser as the settings dialog does; act plays the user before OK
+// (or Cancel when cancel is set).
+std::optional<std::string> ChooseFace(const std::string& initialFace, const std::function<void(FontChooser&)>& act,
+                                      bool cancel = false) {
+  test::WhenModalShown user([&](QWidget* modal) {
+    auto* chooser = qobject_cast<FontChooser*>(modal);
+    ASSERT_NE(chooser, nullptr);
+    act(*chooser);
+    auto* buttons = chooser->findChild<QDialogButtonBox*>();
+    QTest::mouseClick(buttons->button(cancel ? QDialogButtonBox::Cancel : QDialogButtonBox::Ok), Qt::LeftButton);
+  });
+  const auto face = FontChooser::Choose(initialFace, nullptr);
+  EXPECT_TRUE(user.Ran());
+  return face;
+}
+
+void ClickFace(FontChooser& chooser, const QString& face) {
+  const auto items = chooser.FaceList()->findItems(face, Qt::MatchExactly);
+  ASSERT_FALSE(items.isEmpty()) << face.toStdString();
+  QListWidget* list = chooser.FaceList();
+  list->scrollToItem(items.first());
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(items.first()).center());
+}
+
+TEST_F(SettingFormTest, FontChooserGivesBackTheNameItOpenedWithUnlessTheUserChoseAFace) {
+  const auto nothing = [](FontChooser&) {};
+  const auto listed = [](const char* face) {
+    FontChooser chooser(QString::fromUtf8(face), nullptr);
+    return !chooser.FaceList()->findItems(QString::fromUtf8(face), Qt::MatchFixedString).isEmpty();
+  };
+  // The alias opens on the face it stands for, under another name.
+  ASSERT_FALSE(listed("MS UI Gothic"));
+  ASSERT_TRUE(listed("DejaVu Sans"));
+
+  EXPECT_EQ(ChooseFace("MS UI Gothic", nothing), "MS UI Gothic");
+  EXPECT_EQ(ChooseFace("No Such Face 7", nothing), "No Such Face 7");
+  EXPECT_EQ(ChooseFace("dejavu sans", nothing), "dejavu sans") << "the name is kept as written";
+  EXPECT_EQ(ChooseFace("MS UI Gothic", [](FontChooser& c) { ClickFace(c, QStringLiteral("DejaVu Sans")); }),
+            "DejaVu Sans");
+  EXPECT_EQ(ChooseFace(
+                "MS UI Gothic", [](FontChooser& c) { ClickFace(c, QStringLiteral("DejaVu Sans")); }, true),
+            std::nullopt);
+
+  // Clicking the face that was highlighted from the start is a choice too.
+  QString first;
+  const auto clicked = ChooseFace("No Such Face 7", [&](FontChooser& c) {
+    first = c.SelectedFace();
+    ClickFace(c, first);
+  });
+  EXPECT_EQ(clicked, first.toStdString());
+  // So is moving through the list with the keyboard.
+  QString below;
+  const auto moved = ChooseFace("DejaVu Sans", [&](FontChooser& c) {
+    c.FaceList()->setFocus();
+    QTest::keyClick(c.FaceList(), Qt::Key_Down);
+    below = c.SelectedFace();
+  });
+  EXPECT_EQ(moved, below.toStdString());
+  EXPECT_NE(below, QStringLiteral("DejaVu Sans"));
 }
 
 TEST_F(SettingFormTest, QtsOwnDialogsSpeakJapanese) {

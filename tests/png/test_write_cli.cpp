@@ -103,6 +103,7 @@ TEST_F(EncodeCommand, FailuresPrintOneLineAndLeaveNoFile) {
   struct Case {
     std::string arguments;
     std::string message;  // exact line, or empty for "any single line"
+    int status = 1;       // 2 for a command line the tool cannot use
   };
   const auto out = dir_ / "out.png";
   const Case cases[] = {
@@ -112,13 +113,13 @@ TEST_F(EncodeCommand, FailuresPrintOneLineAndLeaveNoFile) {
        "Write PNG Param: Err IDAT Size(min:256  max:100000)\n"},
       {Quoted(dir_ / "missing.bmp") + " " + Quoted(out), ""},
       {Quoted(dir_ / "in.bmp") + " " + Quoted(dir_ / "in.bmp" / "below-a-file.png"), ""},
-      {Quoted(dir_ / "in.bmp") + " " + Quoted(out) + " --filter 6", ""},
-      {Quoted(dir_ / "in.bmp"), ""},
+      {Quoted(dir_ / "in.bmp") + " " + Quoted(out) + " --filter 6", "", 2},
+      {Quoted(dir_ / "in.bmp"), "", 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments);
     const RunResult run = RunEncode(c.arguments, dir_);
-    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.status, c.status);
     if (!c.message.empty()) {
       EXPECT_EQ(run.errors, c.message);
     }

@@ -51,7 +51,7 @@ int RunDecode(const Arguments& args) {
   const std::optional<DecodeOptions> options = ParseOptions(args);
   if (!options) {
     std::fprintf(stderr, "%s\n", kDecodeUsage);
-    return 1;
+    return kUsageErrorStatus;
   }
   bool imageWritten = false;
   try {

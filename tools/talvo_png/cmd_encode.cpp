@@ -80,7 +80,7 @@ int RunEncode(const Arguments& args) {
   const std::optional<EncodeOptions> options = ParseOptions(args);
   if (!options) {
     std::fprintf(stderr, "%s\n", kEncodeUsage);
-    return 1;
+    return kUsageErrorStatus;
   }
   try {
     TDUVOZA picture;

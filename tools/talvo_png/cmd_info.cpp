@@ -51,7 +51,7 @@ std::string EscapedText(const std::string& text) {
 int RunInfo(const Arguments& args) {
   if (args.size() != 1) {
     std::fprintf(stderr, "%s\n", kInfoUsage);
-    return 1;
+    return kUsageErrorStatus;
   }
   std::ostringstream report;
   try {

@@ -1,6 +1,8 @@
 #include "support/GuiTestSupport.h"
 
 #include <QApplication>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <algorithm>
 #include <cctype>
 #include <fstream>
@@ -15,6 +17,7 @@ void PutLE(std::vector<std::uint8_t>& out, std::uint32_t value, int bytes) {
 }
 
 constexpr int kPollMs = 10;
+constexpr int kRunTimeoutMs = 60000;
 }  // namespace
 
 void WriteSolidBmp(const std::filesystem::path& path, int width, int height, std::uint32_t color) {
@@ -62,6 +65,25 @@ WhenModalShown::WhenModalShown(std::function<void(QWidget* modal)> action)
 }
 
 WhenModalShown::~WhenModalShown() = default;
+
+ProgramRun RunWithoutDisplay(const std::string& program, const QStringList& arguments,
+                             const std::filesystem::path& folder, const QString& platform) {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  if (!platform.isEmpty()) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(QString::fromStdString(folder.string()));
+  process.start(QString::fromStdString(program), arguments);
+  ProgramRun run;
+  if (!process.waitForFinished(kRunTimeoutMs) || process.exitStatus() != QProcess::NormalExit) return run;
+  run.exitCode = process.exitCode();
+  run.out = process.readAllStandardOutput().toStdString();
+  run.errors = process.readAllStandardError().toStdString();
+  return run;
+}
 
 std::vector<std::pair<std::string, std::string>> IniEntries(const std::filesystem::path& path) {
   std::vector<std::pair<std::string, std::string>> entries;

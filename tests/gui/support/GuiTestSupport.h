@@ -2,6 +2,7 @@
 // Shared pieces of the GUI tests: a message sink that records instead of
 // showing, bitmap files written byte by byte, and a way to act on a modal
 // dialog while its loop runs.
+#include <QStringList>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -46,6 +47,17 @@ class WhenModalShown {
   std::function<void(QWidget* modal)> action_;
   bool ran_ = false;
 };
+
+struct ProgramRun {
+  int exitCode = -1;  // -1 when the program did not finish normally
+  std::string out;
+  std::string errors;
+};
+
+// Runs program in folder with no display to reach: DISPLAY and
+// WAYLAND_DISPLAY removed, QT_QPA_PLATFORM set to platform (removed when empty).
+ProgramRun RunWithoutDisplay(const std::string& program, const QStringList& arguments,
+                             const std::filesystem::path& folder, const QString& platform = QString());
 
 // The INI file's lines as (section, key=value) pairs, sections lower-cased.
 std::vector<std::pair<std::string, std::string>> IniEntries(const std::filesystem::path& path);

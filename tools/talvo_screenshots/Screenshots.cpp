@@ -1,4 +1,4 @@
-#include "app/ScreenshotMode.h"
+#include "Screenshots.h"
 
 #include <QColorDialog>
 #include <QDir>
@@ -28,27 +28,48 @@ void Settle() {
 bool Save(const QPixmap& picture, const QString& folder, const char* name) {
   return picture.save(QDir(folder).filePath(QString::fromLatin1(name)));
 }
+
+bool SaveScreen(const QString& folder, const char* name) {
+  QScreen* screen = QGuiApplication::primaryScreen();
+  return screen != nullptr && Save(screen->grabWindow(0), folder, name);
+}
 }  // namespace
 
-int SaveScreenshots(TForm1& form, const QString& folder) {
-  QDir().mkpath(folder);
+bool SaveGuidePictures(TForm1& form, const QString& folder) {
   bool saved = true;
   form.show();
   Settle();
-  saved &= Save(form.grab(), folder, "main.png");
+  saved &= Save(form.grab(), folder, "main-window.png");
 
+  TSettingForm settings(&form);
+  settings.setting = form.setting;
+  settings.show();
+  Settle();
+  saved &= Save(settings.grab(), folder, "settings-dialog.png");
+  settings.hide();
+
+  TVersionDialog about(&form);
+  about.setting = form.setting;
+  about.show();
+  Settle();
+  saved &= Save(about.grab(), folder, "about-box.png");
+  about.hide();
+  return saved;
+}
+
+bool SaveDeveloperPictures(TForm1& form, const QString& folder) {
+  bool saved = true;
+  form.show();
   form.PopupMenu1->popup(form.mapToGlobal(QPoint(20, 20)));
   Settle();
-  if (QScreen* screen = QGuiApplication::primaryScreen())
-    saved &= Save(screen->grabWindow(0), folder, "context-menu.png");
+  saved &= SaveScreen(folder, "context-menu.png");
   form.PopupMenu1->hide();
 
   TSettingForm settings(&form);
   settings.setting = form.setting;
   settings.show();
   Settle();
-  saved &= Save(settings.grab(), folder, "settings.png");
-  if (QScreen* screen = QGuiApplication::primaryScreen()) saved &= Save(screen->grabWindow(0), folder, "screen.png");
+  saved &= SaveScreen(folder, "screen.png");
   settings.ui.CheckBox1->click();
   settings.PreViewImageMouseUp(TMouseButton::mbLeft, 0, 0);
   Settle();
@@ -67,14 +88,7 @@ int SaveScreenshots(TForm1& form, const QString& folder) {
   Settle();
   saved &= Save(fonts.grab(), folder, "font-chooser.png");
   fonts.hide();
-
-  TVersionDialog about(&form);
-  about.setting = form.setting;
-  about.show();
-  Settle();
-  saved &= Save(about.grab(), folder, "about.png");
-  about.hide();
-  return saved ? 0 : 1;
+  return saved;
 }
 
 }  // namespace talvo
