@@ -8,6 +8,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/ImageSize.h"
+
 namespace talvo::bench {
 namespace {
 
@@ -66,9 +68,9 @@ CorpusFile Parse(std::string name, std::vector<std::uint8_t> bytes) {
     at += 12 + length;
   }
   file.filteredBytes = InflatedSize(file.imageData);
-  const std::size_t rowBytes =
-      (static_cast<std::size_t>(file.width) * Channels(file.colorType) * file.bitDepth + 7) / 8;
-  file.pixelBytes = rowBytes * static_cast<std::size_t>(file.height);
+  const auto rowBytes = PackedRowBytes(file.width, std::int64_t{Channels(file.colorType)} * file.bitDepth);
+  if (!rowBytes) throw std::runtime_error("image too large");
+  file.pixelBytes = static_cast<std::size_t>(*rowBytes) * static_cast<std::size_t>(file.height);
   file.bytes = std::move(bytes);
   return file;
 }

@@ -6,6 +6,7 @@
 #include "platform/Bmp.h"
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"
+#include "platform/ImageSize.h"
 
 namespace talvo {
 namespace {
@@ -100,14 +101,21 @@ TPixelFormat Normalised(TPixelFormat format) {
   return format;
 }
 
-}  // namespace
-
-int AlignedRowBytes(int width, int bits) {
-  if (width < 0) throw EInvalidGraphic(kBitmapTooLarge);
-  const std::int64_t bytes = ((static_cast<std::int64_t>(width) * bits + 31) / 32) * 4;
-  if (bytes > 0x7FFFFFFF) throw EInvalidGraphic(kBitmapTooLarge);
-  return static_cast<int>(bytes);
+// Bytes per row and of the whole pixel block of a bitmap; raises
+// EInvalidGraphic when either passes kMaxBitmapBytes.
+struct TPixelBlockSize {
+  int stride;
+  std::size_t total;
+};
+TPixelBlockSize PixelBlockSize(int width, int height, int bits) {
+  const auto stride = AlignedRowBytes(width, bits);
+  const auto total = AlignedImageBytes(width, height, bits);
+  if (!stride || !total || *stride > kMaxBitmapBytes || *total > kMaxBitmapBytes)
+    throw EInvalidGraphic(kBitmapTooLarge);
+  return {static_cast<int>(*stride), static_cast<std::size_t>(*total)};
 }
+
+}  // namespace
 
 TBitmap::TBitmap() = default;
 TBitmap::~TBitmap() = default;
@@ -145,10 +153,8 @@ void TBitmap::Draw(TCanvas& canvas, const TRect& rect) const { canvas.StretchBit
 void TBitmap::SetSize(int width, int height) {
   if (width < 0 || height < 0) throw EInvalidGraphic(kBitmapTooLarge);
   if (width == width_ && height == height_) return;
-  const int stride = AlignedRowBytes(width, BitsPerPixel());
-  const std::int64_t total = static_cast<std::int64_t>(stride) * height;
-  if (total > kMaxBitmapBytes) throw EInvalidGraphic(kBitmapTooLarge);
-  TPixelBuffer pixels(static_cast<std::size_t>(total));
+  const auto [stride, total] = PixelBlockSize(width, height, BitsPerPixel());
+  TPixelBuffer pixels(total);
   const int keepRows = std::min(height, height_);
   const int keepBytes = std::min(stride, stride_);
   for (int y = 0; y < keepRows; ++y)
@@ -168,10 +174,8 @@ void TBitmap::SetPixelFormat(TPixelFormat requested) {
   if (IsIndexed(format) && (palette.Empty() || palette.Count() > (1 << StorageBits(format))))
     palette = DefaultPalette(StorageBits(format));
   if (!Empty()) {
-    const int stride = AlignedRowBytes(width_, StorageBits(format));
-    const std::int64_t total = static_cast<std::int64_t>(stride) * height_;
-    if (total > kMaxBitmapBytes) throw EInvalidGraphic(kBitmapTooLarge);
-    TPixelBuffer pixels(static_cast<std::size_t>(total));
+    const auto [stride, total] = PixelBlockSize(width_, height_, StorageBits(format));
+    TPixelBuffer pixels(total);
     const bool keepIndices = IsIndexed(format_) && IsIndexed(format) && palette_ == palette;
     for (int y = 0; y < height_; ++y) {
       const std::uint8_t* src = ScanLine(y);
@@ -186,8 +190,9 @@ void TBitmap::SetPixelFormat(TPixelFormat requested) {
     pixels_ = std::move(pixels);
     stride_ = stride;
   } else {
-    stride_ = AlignedRowBytes(width_, StorageBits(format));
-    pixels_ = TPixelBuffer(static_cast<std::size_t>(stride_) * height_);
+    const auto [stride, total] = PixelBlockSize(width_, height_, StorageBits(format));
+    stride_ = stride;
+    pixels_ = TPixelBuffer(total);
   }
   format_ = format;
   palette_ = std::move(palette);

@@ -94,8 +94,4 @@ class TBitmap : public TGraphic {
   std::unique_ptr<TCanvas> canvas_;
 };
 
-// Bytes per 4-byte-aligned row of width pixels at the given depth; raises
-// EInvalidGraphic when the row would not fit in 31 bits.
-int AlignedRowBytes(int width, int bits);
-
 }  // namespace talvo

@@ -78,9 +78,6 @@ inline void WriteLE32(std::uint8_t* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
 
-// Bytes of a row that hold pixels (without the padding to 4 bytes).
-inline std::int64_t PixelBytesOfRow(std::int64_t width, int bits) { return (width * bits + 7) / 8; }
-
 // Copies the pixel bytes of one row, clears the bits past the last pixel in a
 // partly used last byte and zeroes the padding up to rowBytes. src and dst
 // must not overlap; both hold at least rowBytes bytes.

@@ -12,6 +12,7 @@
 #include "platform/BmpFormat.h"
 #include "platform/BmpRle.h"
 #include "platform/Exceptions.h"
+#include "platform/ImageSize.h"
 
 namespace talvo {
 namespace {
@@ -210,8 +211,17 @@ class RowBlockReader {
   std::int64_t next_ = 0;
 };
 
-// Bytes the uncompressed pixel data occupies in the file.
-std::int64_t FileImageBytes(const DibHeader& h) { return ((h.width * h.bitCount + 31) / 32) * 4 * h.height; }
+// Bytes of one row and of all rows of the uncompressed pixel data in the file.
+std::int64_t FileRowBytes(const DibHeader& h) {
+  const auto bytes = AlignedRowBytes(h.width, h.bitCount);
+  if (!bytes) throw EInvalidGraphic(kBitmapTooLarge);
+  return *bytes;
+}
+std::int64_t FileImageBytes(const DibHeader& h) {
+  const auto bytes = AlignedImageBytes(h.width, h.height, h.bitCount);
+  if (!bytes) throw EInvalidGraphic(kBitmapTooLarge);
+  return *bytes;
+}
 
 // Bytes of RLE data: the header's image size when it gives one that fits.
 std::int64_t RleDataBytes(const DibHeader& h, std::int64_t available) {
@@ -232,7 +242,7 @@ void CheckPixelDataFits(const DibHeader& h, std::int64_t available) {
 void ReadUncompressedRows(TStream& stream, const DibHeader& h, const PixelLayout& layout, TBitmap& bitmap) {
   const auto width = static_cast<int>(h.width);
   const auto height = static_cast<int>(h.height);
-  RowBlockReader rows(stream, FileImageBytes(h) / h.height, h.height);
+  RowBlockReader rows(stream, FileRowBytes(h), h.height);
   for (int i = 0; i < height; ++i) {
     const std::uint8_t* src = rows.Next();
     std::uint8_t* dst = bitmap.ScanLine(h.topDown ? i : height - 1 - i);
@@ -255,7 +265,7 @@ std::int64_t ReadRleData(TStream& stream, const DibHeader& h, std::int64_t avail
 // bits past the last pixel of each row being 0.
 unsigned HighestIndex(const TBitmap& bitmap) {
   const int bits = bitmap.BitsPerPixel();
-  const auto used = static_cast<int>(PixelBytesOfRow(bitmap.Width(), bits));
+  const auto used = static_cast<int>(PackedRowBytes(bitmap.Width(), bits).value());
   const unsigned top = (1u << bits) - 1;
   unsigned highest = 0;
   for (int y = 0; y < bitmap.Height() && highest < top; ++y) {

@@ -6,6 +6,7 @@
 
 #include "platform/Bmp.h"
 #include "platform/BmpFormat.h"
+#include "platform/ImageSize.h"
 
 namespace talvo {
 namespace {
@@ -26,7 +27,10 @@ std::vector<TRGBQuad> ColorTable(const TBitmap& bitmap) {
   return table;
 }
 
-std::int64_t ImageBytes(const TBitmap& bitmap) { return std::int64_t{bitmap.RowBytes()} * bitmap.Height(); }
+std::int64_t ImageBytes(const TBitmap& bitmap) {
+  // A bitmap that exists has a size that fits.
+  return AlignedImageBytes(bitmap.Width(), bitmap.Height(), bitmap.BitsPerPixel()).value();
+}
 
 // The info header, the masks when there are any and the colour table.
 std::vector<std::uint8_t> InfoHeaderAndTable(const TBitmap& bitmap) {

@@ -6,7 +6,6 @@ namespace talvo::messages {
 inline constexpr const char* kPngIDATSizeParam = "Write PNG Param: Err IDAT Size(min:256  max:100000)";
 inline constexpr const char* kPngWriteError = "Write Image (PNG): Write Error";
 inline constexpr const char* kPngEmptyImage = "Write Image (PNG): Empty Image";
-inline constexpr const char* kPngLoadNotAvailable = "Read PNG: not available";
 
 // Decoder.
 inline constexpr const char* kPngNotPngFormat = "PNG LoadStream: Not PNG Format";

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
 
+#include "platform/ImageSize.h"
 #include "png/DUVOZAError.h"
 #include "png/DUVOZAMessages.h"
 #include "png/DUVOZAStream.h"
@@ -26,16 +28,8 @@ inline constexpr std::size_t kRowAlignment = 32;
 // runs on a large output window, and the call overhead is paid per batch.
 inline constexpr std::size_t kRowBatchBytes = 256 * 1024;
 
-std::int64_t PackedRowBytes(std::int64_t pixels, std::int64_t bits) { return (pixels * bits + 7) / 8; }
-
-// Saturates instead of overflowing: a header may claim 2^31 - 1 x 2^31 - 1
-// pixels of 64 bits.
-std::int64_t BitmapBytes(std::int64_t width, std::int64_t height, std::int64_t bits) {
-  const std::int64_t rowBytes = (width * bits + 31) / 32 * 4;
-  if (height > 0 && rowBytes > std::numeric_limits<std::int64_t>::max() / height)
-    return std::numeric_limits<std::int64_t>::max();
-  return rowBytes * height;
-}
+// A size the helpers gave, and no more than limit.
+bool FitsIn(std::optional<std::int64_t> bytes, std::int64_t limit) { return bytes && *bytes <= limit; }
 
 std::size_t Aligned(std::int64_t bytes) {
   return (static_cast<std::size_t>(bytes) + kRowAlignment - 1) & ~(kRowAlignment - 1);
@@ -128,7 +122,6 @@ void TDUVOZAReadStream::SelectRowConverters() {
     default:
       return;
   }
-  Inflater.BitsPerPixel = SourceBitsPerPixel;
   LastPass = InterlaceMethod == png::kInterlaceAdam7 ? 6 : 0;
   if (LastPass == 0) {
     PassPlacer = PlaceRow;
@@ -151,14 +144,13 @@ void TDUVOZAReadStream::SelectRowConverters() {
         break;
     }
   }
-  CheckImageSize();
 }
 
 void TDUVOZAReadStream::CheckImageSize() const {
   const bool needsMask = AlphaChannel || TransparentColor == kPaletteAlphaPending;
-  if (BitmapBytes(Width, Height, BitsPerPixel) > kMaxBitmapBytes ||
-      (needsMask && BitmapBytes(Width, Height, 8) > kMaxBitmapBytes) ||
-      PackedRowBytes(Width, SourceBitsPerPixel) + 1 > kMaxRowLength)
+  if (!FitsIn(AlignedImageBytes(Width, Height, BitsPerPixel), kMaxBitmapBytes) ||
+      (needsMask && !FitsIn(AlignedImageBytes(Width, Height, 8), kMaxBitmapBytes)) ||
+      !FitsIn(PackedRowBytes(Width, SourceBitsPerPixel), kMaxRowLength - 1))
     throw EDUVOZA(messages::kPngImageTooLarge);
 }
 
@@ -166,7 +158,7 @@ void TDUVOZAReadStream::CheckCompressedDataSuffices() const {
   std::int64_t needed = 0;
   for (int pass = 0; pass <= LastPass; ++pass) {
     const PassGeometry g = LastPass == 0 ? PassGeometry{Width, Height} : Adam7Geometry(pass, Width, Height);
-    if (g.pixels > 0) needed += std::int64_t{g.rows} * (PackedRowBytes(g.pixels, SourceBitsPerPixel) + 1);
+    if (g.pixels > 0) needed += std::int64_t{g.rows} * (PackedRowBytes(g.pixels, SourceBitsPerPixel).value() + 1);
   }
   const std::int64_t available = GetSize() - GetPosition();
   if (needed > (available + kInflateSlack) * kMaxInflateRatio) throw EDUVOZA(messages::kPngReadImageError);
@@ -176,9 +168,9 @@ void TDUVOZAReadStream::CheckCompressedDataSuffices() const {
 
 void TDUVOZAReadStream::AllocRowBuffers() {
   FreeRowBuffers();
-  const std::size_t filtered = Aligned(((PackedRowBytes(Width, SourceBitsPerPixel) + 3) & ~3) + 4);
-  const std::size_t converted = Aligned(BitmapBytes(Width, 1, BitsPerPixel) + 4);
-  const std::size_t alpha = Aligned(BitmapBytes(Width, 1, 8));
+  const std::size_t filtered = Aligned(AlignedRowBytes(Width, SourceBitsPerPixel).value() + 4);
+  const std::size_t converted = Aligned(AlignedRowBytes(Width, BitsPerPixel).value() + 4);
+  const std::size_t alpha = Aligned(AlignedRowBytes(Width, 8).value());
   const std::size_t batch = std::max(filtered, kRowBatchBytes);
   auto block = std::make_unique<TRowBlock>();
   block->storage = std::make_unique_for_overwrite<std::uint8_t[]>(batch + filtered + converted + alpha + kRowAlignment);
@@ -189,16 +181,10 @@ void TDUVOZAReadStream::AllocRowBuffers() {
   block->batchBytes = batch;
   block->converted = base + batch + filtered;
   block->alpha = block->converted + converted;
-  Inflater.CurrentRow = block->rows[0];
-  Inflater.PriorRow = block->rows[1];
   RowBlock = std::move(block);
 }
 
-void TDUVOZAReadStream::FreeRowBuffers() {
-  RowBlock.reset();
-  Inflater.CurrentRow = nullptr;
-  Inflater.PriorRow = nullptr;
-}
+void TDUVOZAReadStream::FreeRowBuffers() { RowBlock.reset(); }
 
 // ---- image data ----
 
@@ -214,6 +200,8 @@ void TDUVOZAReadStream::ReadImageData() {
     ChunkFlags |= kImageDone;
     return;
   }
+  // The size limits guard what is allocated, so a header-only read never meets them.
+  CheckImageSize();
   CheckCompressedDataSuffices();
   if (InflaterInit(Inflater) != 0) throw EDUVOZA(messages::kPngErrorZlib);
   const ScopeExit finish([this] {
@@ -248,12 +236,11 @@ void TDUVOZAReadStream::DecodeRows() {
     const PassGeometry g = LastPass == 0 ? PassGeometry{width, height} : Adam7Geometry(pass, width, height);
     if (g.pixels == 0 || g.rows == 0) continue;
     const TRowPlacement place{g.pixels, g.firstColumn * bytesPerPixel, g.columnStep * bytesPerPixel,
-                              static_cast<int>(PackedRowBytes(g.pixels, BitsPerPixel))};
+                              static_cast<int>(PackedRowBytes(g.pixels, BitsPerPixel).value())};
     const TRowPlacement maskPlace{g.pixels, g.firstColumn, g.columnStep, g.pixels};
-    const int rowLength = static_cast<int>(PackedRowBytes(g.pixels, SourceBitsPerPixel)) + 1;
+    const int rowLength = static_cast<int>(PackedRowBytes(g.pixels, SourceBitsPerPixel).value()) + 1;
     const auto rowBytes = static_cast<std::size_t>(rowLength);
     const int batchRows = static_cast<int>(std::max<std::size_t>(1, RowBlock->batchBytes / rowBytes));
-    Inflater.RowLength = rowLength;
     std::memset(prior, 0, rowBytes);
 
     for (int first = 0; first < g.rows;) {
@@ -304,13 +291,15 @@ void TDUVOZAReadStream::DecodeRows() {
 }
 
 int TDUVOZAReadStream::FeedImageData(TPNGInflater& inflater) {
-  if (ChunkRemaining <= 0) {
+  // Moves on to the next image data chunk that holds bytes; empty ones
+  // contribute nothing and are passed over.
+  while (ChunkRemaining <= 0) {
     Skip(4);  // the exhausted chunk's CRC, never verified
     const std::uint32_t length = ReadLongBE();
     ChunkType = ReadLongBE();
     if (EndOfData || Stopped || ChunkType != png::kChunkIDAT) return -1;
-    // An empty or impossibly long chunk while rows are still missing.
-    if (length == 0 || length > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return -1;
+    // An impossibly long chunk while rows are still missing.
+    if (length > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) return -1;
     ChunkRemaining = static_cast<std::int32_t>(length);
   }
   // A memory source hands zlib the whole chunk where it lies.

@@ -58,6 +58,7 @@ void TDUVOZAReadStream::ResetResults() {
   if (GifControlRecord) GifControlRecord->fill(0);
   if (ChromaRecord) ChromaRecord->fill(0);
   BitDepth = 0;
+  SampleDepth = 0;
 }
 
 void TDUVOZAReadStream::ReadImage() {
@@ -166,6 +167,7 @@ void TDUVOZAReadStream::ReadHeader() {
   Width = static_cast<std::int32_t>(ReadLongBE());
   Height = static_cast<std::int32_t>(ReadLongBE());
   BitDepth = ReadByte();
+  SampleDepth = BitDepth;
   const std::uint8_t colorType = ReadByte();
   const std::uint8_t compression = ReadByte();
   const std::uint8_t filter = ReadByte();
@@ -177,12 +179,12 @@ void TDUVOZAReadStream::ReadHeader() {
     Width = 0;
     Height = 0;
     BitDepth = 0;
+    SampleDepth = 0;
     return;
   }
 
   const int type = colorType & 7;
   if (type == 1 || type == 5 || type == 7) throw EDUVOZA(messages::kPngErrorColorType);
-  HeaderColorType = type;
   AlphaChannel = (type & 4) != 0;
   HasAlpha = AlphaChannel;
   ColorClass = AlphaChannel ? (type & 3) : type;
@@ -215,14 +217,17 @@ void TDUVOZAReadStream::ReadPalette() {
 }
 
 TColor TDUVOZAReadStream::ReadSampleColor() {
+  // The header's sample depth: BitDepth turns into the reported pixel depth
+  // at the first image data chunk, and bKGD may follow it.
   if (ColorClass == png::kColorTypeGray) {
-    const std::uint8_t level = SampleLevel(ReadWordBE(), BitDepth);
+    const std::uint8_t level = SampleLevel(ReadWordBE(), SampleDepth);
     ChunkRemaining -= 2;
     return RGBColor(level, level, level);
   }
-  const std::uint8_t r = SampleLevel(ReadWordBE(), BitDepth > 8 ? 16 : 8);
-  const std::uint8_t g = SampleLevel(ReadWordBE(), BitDepth > 8 ? 16 : 8);
-  const std::uint8_t b = SampleLevel(ReadWordBE(), BitDepth > 8 ? 16 : 8);
+  const int depth = SampleDepth > 8 ? 16 : 8;
+  const std::uint8_t r = SampleLevel(ReadWordBE(), depth);
+  const std::uint8_t g = SampleLevel(ReadWordBE(), depth);
+  const std::uint8_t b = SampleLevel(ReadWordBE(), depth);
   ChunkRemaining -= 6;
   return RGBColor(r, g, b);
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ImageSize.h"
 #include "png/DUVOZAError.h"
 #include "png/DUVOZAMessages.h"
 #include "png/PngEncodeRow.h"
@@ -18,15 +19,12 @@ namespace talvo {
 namespace {
 
 constexpr std::size_t kMaxKeywordLength = 79;
+// Largest value of a four-byte unsigned field of a chunk (2^31 - 1).
+constexpr double kMaxChunkValue = 2147483647.0;
 
 bool IsValidTime(const TPngTimeRecord& t) {
   return t.Year != 0 && t.Month >= 1 && t.Month <= 12 && t.Day >= 1 && t.Day <= 31 && t.Hour <= 23 && t.Minute <= 59 &&
          t.Second <= 60;
-}
-
-// Bytes of a 4-byte-aligned row of width pixels at bits per pixel, in 64 bits.
-std::size_t AlignedRowSize(int width, int bits) {
-  return ((static_cast<std::size_t>(width) * static_cast<std::size_t>(bits) + 7) / 8 + 3) & ~std::size_t{3};
 }
 
 // The passes of one write: the whole image, or the seven of Adam7.
@@ -164,7 +162,7 @@ void TDUVOZAWriteStream::WritePrivateChunk() {
 
 void TDUVOZAWriteStream::WriteGammaAndChromaticity() {
   const double gamma = std::trunc(Gamma * 100000);
-  if (gamma > 0 && gamma <= 2147483647.0) {
+  if (gamma > 0 && gamma <= kMaxChunkValue) {
     std::uint8_t data[4];
     png::StoreBE32(data, static_cast<std::uint32_t>(gamma));
     WriteChunk(png::kChunkgAMA, data, sizeof data);
@@ -267,8 +265,12 @@ void TDUVOZAWriteStream::WritePhysicalChunk() {
   std::uint8_t unit = PhysUnit == 1 ? 1 : 0;
   if (PhysUnit == 2) {
     unit = 1;
-    x = static_cast<std::uint32_t>(std::trunc(PhysX * 100.0 / 254 * 100));
-    y = static_cast<std::uint32_t>(std::trunc(PhysY * 100.0 / 254 * 100));
+    const double perMetreX = std::trunc(PhysX * 100.0 / 254 * 100);
+    const double perMetreY = std::trunc(PhysY * 100.0 / 254 * 100);
+    // Per-metre values past the format's 31-bit range: no chunk, as for gAMA.
+    if (perMetreX > kMaxChunkValue || perMetreY > kMaxChunkValue) return;
+    x = static_cast<std::uint32_t>(perMetreX);
+    y = static_cast<std::uint32_t>(perMetreY);
   }
   std::uint8_t data[9];
   png::StoreBE32(data, x);
@@ -279,7 +281,9 @@ void TDUVOZAWriteStream::WritePhysicalChunk() {
 
 void TDUVOZAWriteStream::WriteImageData() {
   const TBitmap& bitmap = SourceBitmap();
-  rows_ = std::make_unique<TRowBlock>(AlignedRowSize(bitmap.Width(), format_.PngBitsPerPixel));
+  // A bitmap that exists has a row size that fits.
+  const auto rowBytes = AlignedRowBytes(bitmap.Width(), format_.PngBitsPerPixel).value();
+  rows_ = std::make_unique<TRowBlock>(static_cast<std::size_t>(rowBytes));
   if (format_.GrayOutput && sourceBits_ <= 8) grayMap_ = BuildGrayMap(bitmap.Palette(), sourceBits_);
   writer_.Init(DeflateLevel(CompressionLevel), idatSize_);
   writer_.FilterMode = FilterMode;

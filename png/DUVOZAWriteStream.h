@@ -33,9 +33,6 @@ class TDUVOZAWriteStream : public TRURCustomGraphicWriteStream {
   // Frames one chunk: length, type, data, CRC-32 of type and data.
   void WriteChunk(std::uint32_t type, const std::uint8_t* data, std::uint32_t length);
 
-  // The layout chosen by the last write (valid once the header is written).
-  const TPngOutputFormat& OutputFormat() const { return format_; }
-
   std::int32_t CompressionLevel = -1;  // zlib level 0-9; anything else zlib's default
   std::int32_t FilterMode = 1;         // 0 adaptive, 1 None, 2 Sub, 3 Up, 4 Average, 5 Paeth; above 5 as 1
   std::int32_t Interlace = 0;          // 1 Adam7; any other value writes no interlace

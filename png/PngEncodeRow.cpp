@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/ImageSize.h"
 #include "png/DUVOZARowConvertSimd.h"
 #include "png/PngOutputFormat.h"
 
@@ -116,7 +117,7 @@ void ConvertIndexed(const TRowConversion& c, const std::uint8_t* source, const s
     }
     return;
   }
-  const int bytes = (c.Count * bits + 7) / 8;
+  const auto bytes = static_cast<int>(PackedRowBytes(c.Count, bits).value());
   if (whole)
     std::memcpy(out, source, static_cast<std::size_t>(bytes));
   else
@@ -135,7 +136,7 @@ void ConvertIndexed(const TRowConversion& c, const std::uint8_t* source, const s
 }  // namespace
 
 int ConvertedRowBytes(const TRowConversion& conversion, int pngBitsPerPixel) {
-  return static_cast<int>((static_cast<std::int64_t>(conversion.Count) * pngBitsPerPixel + 7) / 8);
+  return static_cast<int>(PackedRowBytes(conversion.Count, pngBitsPerPixel).value());
 }
 
 void ConvertRow(const TRowConversion& c, const std::uint8_t* source, const std::uint8_t* mask, std::uint8_t* out) {

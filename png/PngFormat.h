@@ -23,7 +23,6 @@ inline constexpr std::uint32_t kChunkIDAT = ChunkType("IDAT");
 inline constexpr std::uint32_t kChunkIEND = ChunkType("IEND");
 inline constexpr std::uint32_t kChunktIME = ChunkType("tIME");
 inline constexpr std::uint32_t kChunktEXt = ChunkType("tEXt");
-inline constexpr std::uint32_t kChunkzTXt = ChunkType("zTXt");
 inline constexpr std::uint32_t kChunktpNG = ChunkType("tpNG");
 inline constexpr std::uint32_t kChunkgIFg = ChunkType("gIFg");
 inline constexpr std::uint32_t kChunkgAMA = ChunkType("gAMA");
@@ -71,9 +70,8 @@ inline constexpr std::array<Adam7Pass, 7> kAdam7 = {{
 }};
 
 // Pixels of a pass along one axis of `size` pixels (0 when the pass misses it).
-constexpr int Adam7PassSize(int size, int start, int step) {
-  return size > start ? (size - start + step - 1) / step : 0;
-}
+// Rounds up without adding the step first, so no size can overflow.
+constexpr int Adam7PassSize(int size, int start, int step) { return size > start ? (size - start - 1) / step + 1 : 0; }
 
 constexpr void StoreBE16(std::uint8_t* out, std::uint32_t value) {
   out[0] = static_cast<std::uint8_t>(value >> 8);
@@ -85,7 +83,6 @@ constexpr void StoreBE32(std::uint8_t* out, std::uint32_t value) {
   out[2] = static_cast<std::uint8_t>(value >> 8);
   out[3] = static_cast<std::uint8_t>(value);
 }
-constexpr std::uint16_t LoadBE16(const std::uint8_t* in) { return static_cast<std::uint16_t>((in[0] << 8) | in[1]); }
 constexpr std::uint32_t LoadBE32(const std::uint8_t* in) {
   return (static_cast<std::uint32_t>(in[0]) << 24) | (static_cast<std::uint32_t>(in[1]) << 16) |
          (static_cast<std::uint32_t>(in[2]) << 8) | static_cast<std::uint32_t>(in[3]);

@@ -179,40 +179,20 @@ void TRURCustomReadStream::Skip(std::int32_t count) {
 bool TRURCustomReadStream::DoProgress(std::int32_t) { return false; }
 
 void TRURCustomReadStream::ProgressStart() {
-  ProgressBase = 0;
-  ProgressLast = 0;
-  ProgressSpan = 0;
-  ProgressLeft = 99;
+  Progress.Start();
   Stopped = false;
   Stopped = DoProgress(0);
 }
 
 void TRURCustomReadStream::ProgressStage(std::int32_t kind, std::int32_t total, std::int32_t share) {
-  ProgressBase += ProgressSpan;
-  ProgressLast = ProgressBase;
-  ProgressLeft -= ProgressSpan;
-  if (kind == 0) {
-    StageTotal = Size;
-    StageStart = Position;
-  } else {
-    StageTotal = total;
-  }
-  if (StageTotal <= 0) StageTotal = 1;
   StageKind = kind;
-  ProgressSpan = (share != 0 && share < 100) ? ProgressLeft * share / 100 : ProgressLeft;
+  StageStart = Position;
+  Progress.Stage(kind == 0 ? Size : total, share);
 }
 
 void TRURCustomReadStream::ProgressStep(std::int32_t counter) {
-  std::int64_t done;
-  if (StageKind == 0)
-    done = (Position - StageStart) * ProgressSpan / StageTotal;
-  else
-    done = counter < StageTotal ? std::int64_t{counter} * ProgressSpan / StageTotal : ProgressSpan;
-  const auto percent = static_cast<std::int32_t>(ProgressBase + done);
-  if (percent > ProgressLast) {
-    ProgressLast = percent;
-    Stopped = DoProgress(percent);
-  }
+  const std::int64_t done = StageKind == 0 ? Position - StageStart : counter;
+  if (const auto percent = Progress.Step(done)) Stopped = DoProgress(*percent);
 }
 
 void TRURCustomReadStream::ProgressEnd() { Stopped = DoProgress(100); }

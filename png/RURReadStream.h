@@ -12,6 +12,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Palette.h"
 #include "platform/Stream.h"
+#include "png/StagedProgress.h"
 
 namespace talvo {
 
@@ -49,7 +50,8 @@ class TRURCustomReadStream {
   void ProgressStart();
   // Kind 0: the stage advances with the bytes consumed (Total ignored); any
   // other Kind: with the counter given to ProgressStep, out of Total. Share is
-  // the percentage of the points still open; 0 or >= 100 takes them all.
+  // the percentage of the points still open when 1 to 99; any other value
+  // takes them all.
   void ProgressStage(std::int32_t Kind, std::int32_t Total, std::int32_t Share);
   void ProgressStep(std::int32_t Counter);
   void ProgressEnd();
@@ -68,12 +70,8 @@ class TRURCustomReadStream {
   // Refills Buffer behind the Keep unread bytes the caller moved to its start.
   void FillBuffer(std::int32_t Keep);
 
-  std::int32_t ProgressBase = 0;
-  std::int32_t ProgressLast = 0;
-  std::int32_t ProgressSpan = 0;
-  std::int32_t ProgressLeft = 0;
-  std::int64_t StageTotal = 1;
-  std::int32_t StageKind = 0;
+  TStagedProgress Progress;
+  std::int32_t StageKind = 0;  // 0: the stage counts bytes consumed since StageStart
   std::int64_t StageStart = 0;
   std::int64_t Size = 0;
   std::int64_t Position = 0;

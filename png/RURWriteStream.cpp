@@ -50,30 +50,17 @@ void TRURCustomWriteStream::FlushIfAny() {
 }
 
 void TRURCustomWriteStream::ProgressStart() {
-  progressBase_ = 0;
-  lastReported_ = 0;
-  stageSpan_ = 0;
-  remaining_ = 99;
+  progress_.Start();
   Stopped = false;
   Stopped = DoProgress(0);
 }
 
 void TRURCustomWriteStream::ProgressStage(std::int32_t /*kind*/, std::int32_t steps, std::int32_t share) {
-  progressBase_ += stageSpan_;
-  lastReported_ = progressBase_;
-  remaining_ -= stageSpan_;
-  stageSteps_ = steps == 0 ? 1 : steps;
-  stageKind_ = 1;  // linear, the only kind
-  stageSpan_ = share >= 1 && share <= 99 ? remaining_ * share / 100 : remaining_;
+  progress_.Stage(steps, share);  // linear in the steps, the only kind
 }
 
 void TRURCustomWriteStream::ProgressStep(std::int32_t step) {
-  // The product is taken in 64 bits so that images of many rows cannot overflow it.
-  const auto percent = static_cast<std::int32_t>(progressBase_ + std::int64_t{step} * stageSpan_ / stageSteps_);
-  if (percent > lastReported_) {
-    lastReported_ = percent;
-    Stopped = DoProgress(percent);
-  }
+  if (const auto percent = progress_.Step(step)) Stopped = DoProgress(*percent);
 }
 
 void TRURCustomWriteStream::ProgressEnd() { Stopped = DoProgress(100); }

@@ -9,6 +9,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Stream.h"
+#include "png/StagedProgress.h"
 
 namespace talvo {
 
@@ -37,7 +38,8 @@ class TRURCustomWriteStream {
   // Opens the next stage; share 1-99 takes that percent of what is left,
   // any other value takes all of it. Steps 0 counts as 1.
   void ProgressStage(std::int32_t kind, std::int32_t steps, std::int32_t share);
-  // Reports base + step * span / steps when it exceeds the last report.
+  // Reports base + step * span / steps (a step past steps counts as steps)
+  // when it exceeds the last report.
   void ProgressStep(std::int32_t step);
   void ProgressEnd();
 
@@ -55,12 +57,7 @@ class TRURCustomWriteStream {
   virtual bool DoProgress(std::int32_t percent);
 
  private:
-  std::int32_t progressBase_ = 0;
-  std::int32_t lastReported_ = 0;
-  std::int32_t stageSpan_ = 0;
-  std::int32_t remaining_ = 0;
-  std::int32_t stageSteps_ = 1;
-  std::int32_t stageKind_ = 0;
+  TStagedProgress progress_;
   std::int32_t bufferedCount_ = 0;
   std::int64_t totalWritten_ = 0;
   std::unique_ptr<std::uint8_t[]> buffer_;

@@ -1,10 +1,15 @@
 #include "png/SFunc.h"
 
+#include "platform/Bitmap.h"
+#include "platform/Exceptions.h"
+#include "platform/ImageSize.h"
+
 namespace talvo {
 
 int ScanlineSize(int Width, int Bits) {
-  const std::uint32_t bits = static_cast<std::uint32_t>(Width) * static_cast<std::uint32_t>(Bits);
-  return static_cast<int>((((bits + 7u) >> 3) + 3u) & ~3u);
+  const auto bytes = AlignedRowBytes(Width, Bits);
+  if (!bytes || *bytes > kMaxBitmapBytes) throw EInvalidGraphic(kBitmapTooLarge);
+  return static_cast<int>(*bytes);
 }
 
 int NearestPaletteIndex(const TPaletteEntry* Entries, TColor Color, int Count) {

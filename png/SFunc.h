@@ -16,8 +16,8 @@ inline constexpr std::array<std::uint8_t, 512> kAbsDifference = [] {
   return table;
 }();
 
-// Bytes per row of a device-independent bitmap (a multiple of 4). The product
-// Width * Bits is taken in 32 bits, as the row size of the file format is.
+// Bytes per row of a device-independent bitmap (a multiple of 4). Raises
+// EInvalidGraphic for a negative argument or a row past the bitmap limit.
 int ScanlineSize(int Width, int Bits);
 
 // Index of the entry nearest to Color by city-block distance over red, green

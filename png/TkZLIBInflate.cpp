@@ -168,19 +168,6 @@ int InflaterRead(TPNGInflater& inflater, std::uint8_t* out, int count, int* prod
   return result;
 }
 
-int InflaterUnfilter(TPNGInflater& inflater) {
-  if (inflater.RowLength < 1) return 0;
-  const int bpp = (inflater.BitsPerPixel + 7) / 8;
-  return UnfilterRow(inflater.CurrentRow[0], inflater.CurrentRow + 1, inflater.PriorRow + 1,
-                     static_cast<std::size_t>(inflater.RowLength - 1), bpp);
-}
-
-int InflaterReadRow(TPNGInflater& inflater) {
-  const int result = InflaterRead(inflater, inflater.CurrentRow, inflater.RowLength);
-  if (result < 0) return result;
-  return InflaterUnfilter(inflater);
-}
-
 void InflaterReset(TPNGInflater& inflater) {
   z_stream& stream = inflater.z_->stream;
   if (inflater.z_->started) inflateReset(&stream);

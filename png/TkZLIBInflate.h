@@ -44,13 +44,6 @@ class TPNGInflater {
 
   TFeedRoutine Feed;
   int InputBufferSize = 0;
-  // Bytes of one filtered row of the current pass, filter-type byte included.
-  int RowLength = 0;
-  // Not owned: the rows live in the decoder's row block.
-  std::uint8_t* CurrentRow = nullptr;
-  std::uint8_t* PriorRow = nullptr;
-  // PNG bits per complete pixel (bit depth x samples).
-  int BitsPerPixel = 0;
 
  private:
   friend int InflaterInit(TPNGInflater&);
@@ -72,10 +65,6 @@ int InflaterInit(TPNGInflater& inflater);
 // asked for a dictionary) before count bytes were produced.
 // produced, when given, receives the bytes written to out, also on failure.
 int InflaterRead(TPNGInflater& inflater, std::uint8_t* out, int count, int* produced = nullptr);
-// Reconstructs CurrentRow in place against PriorRow.
-int InflaterUnfilter(TPNGInflater& inflater);
-// Inflates RowLength bytes into CurrentRow and reconstructs them.
-int InflaterReadRow(TPNGInflater& inflater);
 // Resets the inflate stream for a new image and empties the input.
 void InflaterReset(TPNGInflater& inflater);
 // Releases the input buffer and ends the inflate stream; safe to repeat.

@@ -13,6 +13,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Bmp.h"
 #include "platform/BmpFormat.h"
+#include "platform/ImageSize.h"
 #include "platform/Stream.h"
 #include "support/TestSupport.h"
 
@@ -63,7 +64,7 @@ std::unique_ptr<TBitmap> RandomBitmap(const Shape& s, unsigned seed) {
         row[bit / 8] |= static_cast<std::uint8_t>(index << (8 - bits - bit % 8));
       }
     } else {
-      for (std::int64_t i = 0; i < bmp::PixelBytesOfRow(s.width, bits); ++i)
+      for (std::int64_t i = 0; i < PackedRowBytes(s.width, bits).value(); ++i)
         row[i] = static_cast<std::uint8_t>(random());
     }
   }

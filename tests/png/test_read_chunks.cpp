@@ -127,6 +127,17 @@ TEST(DecoderHeader, HeaderOnlyReadValidatesAndSkipsTheImageData) {
   EXPECT_TRUE(read.decoder.ImageDataSeen());
 }
 
+TEST(DecoderHeader, HeaderOnlyReadReportsPicturesTooLargeToDecode) {
+  const Bytes file = PngBuilder().Header(50000, 50000, 8, 2).ImageData(RawRows({Bytes(3, 0)})).End().bytes;
+  HeaderOnly read(file);
+  EXPECT_EQ(read.decoder.Width, 50000);
+  EXPECT_EQ(read.decoder.Height, 50000);
+  EXPECT_EQ(read.decoder.BitDepth, 24);
+  EXPECT_TRUE(read.decoder.ImageDataSeen());
+  // A full read would need the bitmap and still refuses.
+  EXPECT_EQ(DecodeMessage(file), messages::kPngImageTooLarge);
+}
+
 // A 2 x 1 palette image (indices 0 and 1) with extra chunks placed by `extra`.
 Bytes PaletteImage(const std::function<void(PngBuilder&)>& beforeData,
                    const std::function<void(PngBuilder&)>& afterData = {}) {
@@ -382,6 +393,43 @@ TEST(DecoderTransparency, GreyAndColourKeysMarkTheBitmapTransparent) {
   test::Decode(rgba, picture);
   EXPECT_EQ(picture.TransparentColor, clNone);
   EXPECT_FALSE(picture.Bitmap().Transparent());
+}
+
+TEST(DecoderChunks, BackgroundReadsSamplesAtTheHeaderDepthBeforeAndAfterTheData) {
+  struct Case {
+    const char* name;
+    int depth, colorType, samples;
+    Bytes bkgd;
+    TColor expected;
+    bool use16BitOutput = false;
+  };
+  const Case cases[] = {
+      {"8-bit RGB", 8, 2, 3, {0, 10, 0, 20, 0, 30}, RGBColor(10, 20, 30)},
+      {"8-bit RGBA", 8, 6, 4, {0, 10, 0, 20, 0, 30}, RGBColor(10, 20, 30)},
+      {"8-bit RGB as 5-6-5", 8, 2, 3, {0, 10, 0, 20, 0, 30}, RGBColor(10, 20, 30), true},
+      {"16-bit RGB", 16, 2, 3, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, RGBColor(0x12, 0x56, 0x9A)},
+      {"16-bit RGBA", 16, 6, 4, {0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}, RGBColor(0x12, 0x56, 0x9A)},
+      {"8-bit grey", 8, 0, 1, {0, 77}, RGBColor(77, 77, 77)},
+      {"16-bit grey", 16, 0, 1, {0xAB, 0xCD}, RGBColor(0xAB, 0xAB, 0xAB)},
+      {"2-bit grey", 2, 0, 1, {0, 2}, RGBColor(170, 170, 170)},
+      {"8-bit grey with alpha", 8, 4, 2, {0, 77}, RGBColor(77, 77, 77)},
+      {"4-bit palette", 4, 3, 1, {1}, PaletteIndexColor(1)},
+  };
+  for (const Case& c : cases) {
+    for (const bool afterData : {false, true}) {
+      PngBuilder b;
+      b.Header(1, 1, c.depth, c.colorType);
+      if (c.use16BitOutput) b.Chunk("sBIT", Bytes{5, 6, 5});
+      if (c.colorType == 3) b.Chunk("PLTE", kTwoColours);
+      if (!afterData) b.Chunk("bKGD", c.bkgd);
+      b.ImageData(ZeroRows(1, 1, c.depth * c.samples));
+      if (afterData) b.Chunk("bKGD", c.bkgd);
+      TDUVOZA picture;
+      picture.Use16BitOutput = c.use16BitOutput;
+      test::Decode(b.End().bytes, picture);
+      EXPECT_EQ(picture.BackgroundColor, c.expected) << c.name << (afterData ? " after the data" : " before the data");
+    }
+  }
 }
 
 TEST(DecoderChunks, PrivateChunkAsksForTheKeyAndTheRowHookSeesEveryRow) {

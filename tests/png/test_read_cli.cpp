@@ -80,6 +80,14 @@ TEST(InfoCommand, PrintsThePropertiesAsKeyValueLines) {
   EXPECT_EQ(RunTool("info " + Quoted(dir / "rgba.png"), dir).output,
             "width=1\nheight=1\nbitdepth=48\ncolortype=6\ninterlace=1\nhasalpha=1\ntransparent=none\n"
             "background=none\ngamma=0\ncomment=\n");
+
+  // Too large to decode, but the header is reported.
+  test::WriteWholeFile(dir / "huge.png",
+                       PngBuilder().Header(50000, 50000, 8, 2).ImageData(RawRows({Bytes(3, 1)})).End().bytes);
+  const RunResult huge = RunTool("info " + Quoted(dir / "huge.png"), dir);
+  EXPECT_EQ(huge.errors, "");
+  EXPECT_EQ(huge.output.substr(0, huge.output.find("interlace")),
+            "width=50000\nheight=50000\nbitdepth=24\ncolortype=2\n");
 }
 
 TEST(DecodeCommand, WritesTheBitmapInItsOwnFormatAndTheMask) {

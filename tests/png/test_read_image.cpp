@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <memory>
 
 #include "platform/Picture.h"
@@ -128,9 +129,6 @@ TEST(DecoderImageData, ChunkBoundaryFaultsEndWithTheReadError) {
   };
   EXPECT_EQ(DecodeMessage(image([&](PngBuilder& b) { b.Chunk("IDAT", {}).Chunk("IDAT", z); })), "")
       << "an empty first chunk is passed over";
-  EXPECT_EQ(DecodeMessage(image([&](PngBuilder& b) { b.Chunk("IDAT", head).Chunk("IDAT", {}).Chunk("IDAT", tail); })),
-            messages::kPngReadImageError)
-      << "an empty chunk while rows are missing";
   EXPECT_EQ(DecodeMessage(image([&](PngBuilder& b) {
               b.Chunk("IDAT", head).Chunk("tEXt", Bytes{'a', 0}).Chunk("IDAT", tail);
             })),
@@ -151,6 +149,41 @@ TEST(DecoderImageData, ChunkBoundaryFaultsEndWithTheReadError) {
             })),
             messages::kPngReadImageError)
       << "filter type 5";
+}
+
+TEST(DecoderImageData, EmptyChunksBetweenImageDataChunksContributeNothing) {
+  // 40 x 8 RGB of scattered bytes: the zlib stream is well over 300 bytes.
+  std::vector<Bytes> rows;
+  for (int y = 0; y < 8; ++y) {
+    Bytes row(120);
+    for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint8_t>((i * 97 + y * 31) ^ (i * i));
+    rows.push_back(row);
+  }
+  const Bytes z = test::Deflate(RawRows(rows));
+  ASSERT_GT(z.size(), 300u);
+  const Bytes head(z.begin(), z.begin() + 300), tail(z.begin() + 300, z.end());
+  const auto image = [](const std::function<void(PngBuilder&)>& data) {
+    PngBuilder b;
+    b.Header(40, 8, 8, 2);
+    data(b);
+    return b.End().bytes;
+  };
+  TDUVOZA whole;
+  test::Decode(image([&](PngBuilder& b) { b.Chunk("IDAT", z); }), whole);
+  TDUVOZA split;
+  test::Decode(
+      image([&](PngBuilder& b) { b.Chunk("IDAT", head).Chunk("IDAT", {}).Chunk("IDAT", {}).Chunk("IDAT", tail); }),
+      split);
+  for (int y = 0; y < 8; ++y) ASSERT_EQ(0, std::memcmp(split.Bitmap().ScanLine(y), whole.Bitmap().ScanLine(y), 120));
+
+  EXPECT_EQ(DecodeMessage(image([&](PngBuilder& b) {
+              b.Chunk("IDAT", head).Chunk("IDAT", {}).Chunk("tEXt", Bytes{'a', 0}).Chunk("IDAT", tail);
+            })),
+            messages::kPngReadImageError)
+      << "another chunk after the empty one";
+  EXPECT_EQ(DecodeMessage(image([&](PngBuilder& b) { b.Chunk("IDAT", head).Chunk("IDAT", {}).Chunk("IDAT", {}); })),
+            messages::kPngReadImageError)
+      << "the data ends after the empty chunks";
 }
 
 TEST(DecoderImageData, ChunksAfterTheLastRowAreSkippedOnceAndReadOn) {
@@ -205,6 +238,34 @@ Bytes Adam7Grey(int width, int height) {
     }
   }
   return raw;
+}
+
+TEST(DecoderAdam7, PassSizesHoldForEverySizeAHeaderAllows) {
+  constexpr int kMax = std::numeric_limits<std::int32_t>::max();
+  struct Case {
+    int size, start, step, pixels;
+  };
+  for (const Case& c : {Case{0, 0, 8, 0}, Case{1, 0, 8, 1}, Case{4, 4, 8, 0}, Case{5, 4, 8, 1}, Case{12, 4, 8, 1},
+                        Case{13, 4, 8, 2}, Case{2, 1, 2, 1}, Case{7, 0, 1, 7}, Case{kMax, 0, 8, 268435456},
+                        Case{kMax, 4, 8, 268435456}, Case{kMax, 7, 8, 268435455}, Case{kMax, 1, 2, 1073741823},
+                        Case{kMax, 0, 1, kMax}, Case{kMax - 1, 0, 2, 1073741823}})
+    EXPECT_EQ(png::Adam7PassSize(c.size, c.start, c.step), c.pixels)
+        << c.size << " from " << c.start << " by " << c.step;
+}
+
+TEST(DecoderAdam7, WidestAndTallestHeadersFailWithTheirMessages) {
+  // 1-bit grey, interlaced, with one byte of image data: only the size checks
+  // and the pass geometry run before the read gives up.
+  constexpr std::uint32_t kMax = 0x7FFFFFFF;
+  struct Case {
+    std::uint32_t width, height;
+    const char* message;
+  };
+  for (const Case& c : {Case{kMax, 1, messages::kPngReadImageError}, Case{kMax, 7, messages::kPngReadImageError},
+                        Case{1, kMax, messages::kPngImageTooLarge}, Case{kMax, kMax, messages::kPngImageTooLarge}}) {
+    const Bytes file = PngBuilder().Header(c.width, c.height, 1, 0, 1).ImageData(RawRows({{0}})).End().bytes;
+    EXPECT_EQ(DecodeMessage(file), c.message) << c.width << " x " << c.height;
+  }
 }
 
 TEST(DecoderAdam7, SmallImagesSkipEmptyPassesAndPlaceEveryPixel) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/Exceptions.h"
 #include "png/RURStream.h"
 #include "png/SFunc.h"
 
@@ -11,6 +12,10 @@ TEST(ScanlineSize, RoundsRowsUpToFourBytes) {
   for (const auto& c : {Case{1, 1, 4}, Case{3, 24, 12}, Case{5, 8, 8}, Case{0, 24, 0}, Case{33, 1, 8}, Case{7, 4, 4},
                         Case{9, 4, 8}, Case{2, 15, 4}, Case{3, 16, 8}, Case{3, 32, 12}})
     EXPECT_EQ(ScanlineSize(c.width, c.bits), c.bytes) << c.width << "x" << c.bits;
+  // The widest row that fits, and rows past the bitmap limit or of a negative width.
+  EXPECT_EQ(ScanlineSize(0x7FFFFFFF, 1), 268435456);
+  EXPECT_THROW(ScanlineSize(0x7FFFFFFF, 8), EInvalidGraphic);
+  EXPECT_THROW(ScanlineSize(-1, 8), EInvalidGraphic);
 }
 
 TEST(AbsDifferenceTable, HoldsTheAbsoluteValueOfEveryChannelDifference) {

@@ -95,6 +95,20 @@ TEST(EncoderChunks, OptionalChunksAreLeftOutUnderTheirConditions) {
       {"white point zero", [&](TDUVOZAWriteStream& e) { e.Chromaticity = &noWhite; }, "cHRM"},
       {"gif bytes zero", [&](TDUVOZAWriteStream& e) { e.GifControl = &zeroGif; }, "gIFg"},
       {"one phys value zero", [](TDUVOZAWriteStream& e) { e.PhysX = 72; }, "pHYs"},
+      {"per inch past 2^31 - 1 per metre",
+       [](TDUVOZAWriteStream& e) {
+         e.PhysUnit = 2;
+         e.PhysX = 72;
+         e.PhysY = 54546085;
+       },
+       "pHYs"},
+      {"largest per inch value",
+       [](TDUVOZAWriteStream& e) {
+         e.PhysUnit = 2;
+         e.PhysX = 0x7FFFFFFF;
+         e.PhysY = 0x7FFFFFFF;
+       },
+       "pHYs"},
       {"sBIT sign bit set", [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x80080808; }, "sBIT"},
       {"grey gets no sBIT",
        [](TDUVOZAWriteStream& e) {
@@ -165,6 +179,17 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        },
        "pHYs",
        {0, 0, 0x0B, 0x12, 0, 0, 0x0E, 0xC3, 1}},
+      {"per inch at the top of the range",
+       TPixelFormat::pf24bit,
+       0,
+       false,
+       [](TDUVOZAWriteStream& e) {
+         e.PhysUnit = 2;
+         e.PhysX = 54546084;
+         e.PhysY = 1;
+       },
+       "pHYs",
+       {0x7F, 0xFF, 0xFF, 0xE6, 0, 0, 0, 39, 1}},
       {"unknown unit",
        TPixelFormat::pf24bit,
        0,
