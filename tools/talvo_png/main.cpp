@@ -2,6 +2,7 @@
 #include <string>
 
 #include "Commands.h"
+#include "platform/TemporaryFileRegistry.h"
 
 namespace {
 
@@ -53,6 +54,7 @@ constexpr const char* kHelpDetails =
 }  // namespace
 
 int main(int argc, char** argv) {
+  talvo::RemoveTemporaryFilesOnTermination();
   if (argc < 2) {
     std::fputs(kUsageLine, stderr);
     return talvo::tool::kUsageErrorStatus;
