@@ -1,15 +1,15 @@
 #pragma once
 // Small helpers shared by the test suites: fixture paths and scratch folders.
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
+#include <cstdint>
 
 namespace talvo::test {
 
 // Folder of checked-in fixtures (tests/data).
 std::filesystem::path DataDir();
-// The PNG conformance images that ship beside the repository.
+// The PNG conformance images (tests/data/pngsuite).
 std::filesystem::path PngSuiteDir();
 
 // A fresh, empty folder under the system's temporary folder, removed with the object.
