@@ -4,9 +4,9 @@
 #
 #   fuzz/run.sh SECONDS [TARGET...]
 #
-# Seeds are gathered at run time from the PNG conformance images and the test
-# fixtures into a scratch folder (nothing large is kept in the repository);
-# each target starts from its seeds plus its saved regression inputs. Faults
+# Each target starts from a scratch copy of its checked-in seeds (the PNG
+# conformance images, the BMP fixtures or the INI samples under tests/data)
+# plus its saved regression inputs. Faults
 # land as crash-*, leak-*, timeout-* or oom-* files in the work folder.
 # Environment: FUZZ_BUILD (build folder, default build-fuzz), FUZZ_WORK (work
 # folder, default /tmp/talvo-fuzz), FUZZ_JOBS (targets run side by side,
@@ -35,23 +35,18 @@ done
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DTALVO_BUILD_FUZZ=ON -DTALVO_SANITIZE=ON -DTALVO_BUILD_GUI=OFF -DTALVO_BUILD_TESTS=OFF >/dev/null
+  -DTALVO_BUILD_FUZZ=ON -DTALVO_SANITIZE=ON -DTALVO_WARNINGS_AS_ERRORS=ON -DTALVO_BUILD_GUI=OFF -DTALVO_BUILD_TESTS=OFF >/dev/null
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
-pngsuite=$root/../shared/pngsuite
+data=$root/tests/data
 seed_folder() {
   local name=$1 dir=$work/seeds/$1
   rm -rf "$dir"
   mkdir -p "$dir"
   case $name in
-    png_decode | png_header | png_roundtrip)
-      if [ -d "$pngsuite" ]; then cp "$pngsuite"/*.png "$dir"/; fi ;;
-    bmp_read)
-      cp "$root"/tests/data/bmp/*.bmp "$dir"/ ;;
-    ini_parse)
-      printf '[Setting]\r\nrestore_window=1\r\nback_color=16777215\r\nword_color=0\r\nback_trans=0\r\nfont_name=IPAGothic\r\ncorner_left=0\r\ncorner_top=1\r\nimagequality=80\r\nformat=1\r\n[Window]\r\nleft=10\r\ntop=$20\r\n' >"$dir/settings.ini"
-      printf '; comment\n[a]\nkey = value \n[A]\nKEY=x=y\nloose line\n' >"$dir/sections.ini"
-      printf '[\x93\xfa\x96\x7b]\n\x83\x4c\x81\x5b=\x92\x6c\n' >"$dir/shift-jis.ini" ;;
+    png_decode | png_header | png_roundtrip) cp "$data"/pngsuite/*.png "$dir"/ ;;
+    bmp_read) cp "$data"/bmp/*.bmp "$dir"/ ;;
+    ini_parse) cp "$data"/ini/*.ini "$dir"/ ;;
   esac
   echo "$dir"
 }

@@ -16,7 +16,11 @@
 
 #include "png/PngFormat.h"
 
+// clang takes no target pragma here; its builds compile this whole file with
+// -msse4.1 instead (fuzz/CMakeLists.txt).
+#if !defined(__clang__)
 #pragma GCC target("sse4.1")
+#endif
 #include "png/PngUnfilterKernels.h"
 
 namespace talvo {

@@ -9,7 +9,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-l10n-tools fonts-ipafont-gothic fonts-dejavu-core
   libgtest-dev libgmock-dev xvfb xauth libpng-dev pngcheck imagemagick
   qt6-qpa-plugins desktop-file-utils appstream
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format
   "$@" # packages a caller needs as well (bench/install-deps.sh)
 )
 

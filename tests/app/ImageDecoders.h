@@ -1,5 +1,6 @@
 #pragma once
-// Independent decoders for what the pipeline writes: libjpeg and libpng.
+// Independent decoders for what the pipeline writes: libjpeg, and libpng
+// through the shared decoder.
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -11,10 +12,10 @@
 // libjpeg's header needs FILE and size_t declared first.
 // clang-format off
 #include <jpeglib.h>
-#include <png.h>
 // clang-format on
 
 #include "platform/Color.h"
+#include "support/png/LibpngDecoder.h"
 
 namespace talvo::test {
 
@@ -90,20 +91,15 @@ inline DecodedJpeg DecodeJpeg(const std::vector<std::uint8_t>& bytes) {
   return out;
 }
 
+// libpng's reading of a PNG file as RGB; throws std::runtime_error with
+// libpng's message when it cannot decode the file.
 inline DecodedImage DecodePng(const std::vector<std::uint8_t>& bytes) {
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size()))
-    throw std::runtime_error(std::string("libpng: ") + image.message);
-  image.format = PNG_FORMAT_RGB;
+  const DecodedPng png = DecodeWithLibpng(bytes);
+  if (!png.error.empty()) throw std::runtime_error("libpng: " + png.error);
   DecodedImage out;
-  out.width = static_cast<int>(image.width);
-  out.height = static_cast<int>(image.height);
-  out.rgb.resize(PNG_IMAGE_SIZE(image));
-  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) {
-    png_image_free(&image);
-    throw std::runtime_error(std::string("libpng: ") + image.message);
-  }
+  out.width = png.width;
+  out.height = png.height;
+  for (std::size_t i = 0; i < png.rgba.size(); i += 4) out.rgb.insert(out.rgb.end(), &png.rgba[i], &png.rgba[i] + 3);
   return out;
 }
 

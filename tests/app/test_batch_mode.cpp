@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "BmpFiles.h"
+#include "support/BmpFiles.h"
 #include "ImageDecoders.h"
 #include "app/core/BatchMode.h"
 #include "support/TestSupport.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "BmpFiles.h"
+#include "support/BmpFiles.h"
 #include "FileSizeLimit.h"
 #include "ImageDecoders.h"
 #include "PipelineFixture.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "BmpFiles.h"
+#include "support/BmpFiles.h"
 #include "FileSizeLimit.h"
 #include "PipelineFixture.h"
 #include "app/core/BatchMode.h"

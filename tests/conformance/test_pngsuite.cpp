@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
-#include <csetjmp>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -15,82 +15,14 @@
 #include "png/DUVOZAError.h"
 #include "png/DUVOZAMessages.h"
 #include "png/SFunc.h"
+#include "support/PackedPixels.h"
 #include "support/TestSupport.h"
+#include "support/png/LibpngDecoder.h"
 
 namespace talvo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// What libpng reads from a file, one byte per sample (16-bit samples stripped
-// to their high byte, packed samples unpacked).
-struct Reference {
-  int width = 0;
-  int height = 0;
-  int colorType = 0;
-  int bitDepth = 0;
-  int interlace = 0;
-  std::vector<std::vector<std::uint8_t>> rows;
-  std::vector<png_color> palette;
-  std::vector<std::uint8_t> paletteAlpha;
-  bool hasTransColor = false;
-  png_color_16 transColor{};
-};
-
-Reference ReadWithLibpng(const fs::path& path) {
-  Reference ref;
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) throw std::runtime_error("cannot open " + path.string());
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(file);
-    throw std::runtime_error("libpng failed on " + path.string());
-  }
-  png_init_io(png, file);
-  // The codec never verifies CRCs; neither does the reference.
-  png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
-  png_read_png(png, info, PNG_TRANSFORM_STRIP_16 | PNG_TRANSFORM_PACKING, nullptr);
-  ref.width = static_cast<int>(png_get_image_width(png, info));
-  ref.height = static_cast<int>(png_get_image_height(png, info));
-  ref.colorType = png_get_color_type(png, info);
-  // The header's depth (the transforms above make the info's depth 8).
-  ref.bitDepth = test::ReadWholeFile(path).at(24);
-  ref.interlace = png_get_interlace_type(png, info);
-  png_bytepp rows = png_get_rows(png, info);
-  const std::size_t rowBytes = png_get_rowbytes(png, info);
-  for (int y = 0; y < ref.height; ++y) ref.rows.emplace_back(rows[y], rows[y] + rowBytes);
-  png_colorp palette = nullptr;
-  int paletteCount = 0;
-  if (png_get_PLTE(png, info, &palette, &paletteCount)) ref.palette.assign(palette, palette + paletteCount);
-  png_bytep trans = nullptr;
-  int transCount = 0;
-  png_color_16p transColor = nullptr;
-  if (png_get_tRNS(png, info, &trans, &transCount, &transColor)) {
-    if (ref.colorType == PNG_COLOR_TYPE_PALETTE) {
-      ref.paletteAlpha.assign(trans, trans + transCount);
-    } else if (transColor) {
-      ref.hasTransColor = true;
-      ref.transColor = *transColor;
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return ref;
-}
-
-int PixelIndex(const TBitmap& bitmap, int x, int y) {
-  const std::uint8_t* row = bitmap.ScanLine(y);
-  switch (bitmap.BitsPerPixel()) {
-    case 1:
-      return (row[x / 8] >> (7 - x % 8)) & 1;
-    case 4:
-      return (x % 2) ? (row[x / 2] & 15) : (row[x / 2] >> 4);
-    default:
-      return row[x];
-  }
-}
 
 // The grey level a raw sample of a 1-, 2- or 4-bit image stands for.
 std::uint8_t ScaledGrey(unsigned sample, int depth) {
@@ -114,18 +46,27 @@ int SingleTransparentIndex(const std::vector<std::uint8_t>& alpha) {
   return transparent;
 }
 
+// Stands for the image list when the suite's folder cannot be read, so the
+// test fails naming the folder instead of the program ending while the
+// parameters are built.
+constexpr char kMissingSuite[] = "missing";
+
 std::vector<std::string> SuiteImages(bool corrupt) {
   std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(test::PngSuiteDir())) {
+  std::error_code error;
+  fs::directory_iterator folder(test::PngSuiteDir(), error);
+  if (error) return {kMissingSuite};
+  for (const auto& entry : folder) {
     const auto name = entry.path().filename().string();
     if (entry.path().extension() == ".png" && (name[0] == 'x') == corrupt) names.push_back(name);
   }
   std::sort(names.begin(), names.end());
+  if (names.empty()) return {kMissingSuite};
   return names;
 }
 
 void ExpectSameAsLibpng(const fs::path& path) {
-  const Reference ref = ReadWithLibpng(path);
+  const test::LibpngSamples ref = test::ReadSamplesWithLibpng(test::ReadWholeFile(path));
   TDUVOZA picture;
   picture.LoadFromFile(path.string());
   const TBitmap& image = picture.Bitmap();
@@ -178,7 +119,7 @@ void ExpectSameAsLibpng(const fs::path& path) {
       if (colorClass == PNG_COLOR_TYPE_RGB) {
         same = row[3 * x] == in[2] && row[3 * x + 1] == in[1] && row[3 * x + 2] == in[0];
       } else {
-        same = PixelIndex(image, x, y) == in[0];
+        same = test::PackedIndex(image, x, y) == in[0];
       }
       std::uint8_t expectedMask = 0;
       if (alphaChannel) {
@@ -216,7 +157,10 @@ void ExpectSameAsLibpng(const fs::path& path) {
 
 class PngSuiteImage : public testing::TestWithParam<std::string> {};
 
-TEST_P(PngSuiteImage, DecodesAsLibpngDoes) { ExpectSameAsLibpng(test::PngSuiteDir() / GetParam()); }
+TEST_P(PngSuiteImage, DecodesAsLibpngDoes) {
+  if (GetParam() == kMissingSuite) FAIL() << "cannot read the PNG conformance images in " << test::PngSuiteDir();
+  ExpectSameAsLibpng(test::PngSuiteDir() / GetParam());
+}
 
 INSTANTIATE_TEST_SUITE_P(Suite, PngSuiteImage, testing::ValuesIn(SuiteImages(false)),
                          [](const auto& info) { return fs::path(info.param).stem().string(); });

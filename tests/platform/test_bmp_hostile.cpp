@@ -14,6 +14,8 @@
 #include "platform/BmpFormat.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
+#include "support/BmpFiles.h"
+#include "support/PackedPixels.h"
 #include "support/TestSupport.h"
 
 namespace talvo {
@@ -31,28 +33,10 @@ constexpr std::size_t kOffPixelOffset = 10, kOffHeaderSize = 14, kOffWidth = 18,
                       kOffBits = 28, kOffCompression = 30, kOffImageSize = 34, kOffColorsUsed = 46, kOffRedMask = 54,
                       kOffGreenMask = 58, kOffBlueMask = 62;
 
-// A BMP file with an INFO header, the palette given and pixels as they are.
+// A BMP file with an INFO header, a grey-ramp palette of paletteEntries
+// entries and pixels as they are.
 Bytes MakeBmp(int width, int height, int bits, std::uint32_t compression, int paletteEntries, const Bytes& pixels) {
-  const std::size_t offset = 14 + 40 + 4 * static_cast<std::size_t>(paletteEntries);
-  Bytes b(offset, 0);
-  b[0] = 'B';
-  b[1] = 'M';
-  Put32(b, 2, static_cast<std::uint32_t>(offset + pixels.size()));
-  Put32(b, kOffPixelOffset, static_cast<std::uint32_t>(offset));
-  Put32(b, kOffHeaderSize, 40);
-  Put32(b, kOffWidth, static_cast<std::uint32_t>(width));
-  Put32(b, kOffHeight, static_cast<std::uint32_t>(height));
-  Put16(b, kOffPlanes, 1);
-  Put16(b, kOffBits, static_cast<std::uint16_t>(bits));
-  Put32(b, kOffCompression, compression);
-  Put32(b, kOffImageSize, static_cast<std::uint32_t>(pixels.size()));
-  Put32(b, kOffColorsUsed, static_cast<std::uint32_t>(paletteEntries));
-  for (int i = 0; i < paletteEntries; ++i) {  // a grey ramp: entry i is (i, i, i)
-    const auto v = static_cast<std::uint8_t>(i);
-    b[54 + 4 * i] = b[55 + 4 * i] = b[56 + 4 * i] = v;
-  }
-  b.insert(b.end(), pixels.begin(), pixels.end());
-  return b;
+  return test::BmpFile(width, height, bits, compression, test::GreyLevels(paletteEntries), pixels);
 }
 
 void Load(const Bytes& file, TBitmap& bitmap) {
@@ -71,18 +55,6 @@ void ExpectRefused(const Bytes& file, const std::string& message) {
     EXPECT_EQ(e.Message(), message);
   }
   EXPECT_TRUE(bitmap.Empty());
-}
-
-int IndexAt(const TBitmap& bitmap, int x, int y) {
-  const std::uint8_t* row = bitmap.ScanLine(y);
-  switch (bitmap.BitsPerPixel()) {
-    case 1:
-      return (row[x / 8] >> (7 - x % 8)) & 1;
-    case 4:
-      return (row[x / 2] >> (x % 2 ? 0 : 4)) & 0x0F;
-    default:
-      return row[x];
-  }
 }
 
 struct Patch {
@@ -191,7 +163,7 @@ TEST(BmpHostile, Rle4DecodesEveryOperation) {
   ASSERT_EQ(bitmap.PixelFormat(), TPixelFormat::pf4bit);
   const int expected[3][6] = {{0, 0, 0, 0, 0, 15}, {10, 11, 12, 13, 14, 0}, {1, 2, 1, 2, 1, 0}};
   for (int y = 0; y < 3; ++y)
-    for (int x = 0; x < 6; ++x) EXPECT_EQ(IndexAt(bitmap, x, y), expected[y][x]) << x << ", " << y;
+    for (int x = 0; x < 6; ++x) EXPECT_EQ(test::PackedIndex(bitmap, x, y), expected[y][x]) << x << ", " << y;
 }
 
 struct RleCase {
@@ -224,7 +196,7 @@ TEST(BmpHostile, RleRunsStayInsideTheImage) {
     } else {
       TBitmap bitmap;
       Load(file, bitmap);
-      for (int x = 0; x < 5; ++x) EXPECT_EQ(IndexAt(bitmap, x, 1), 1);
+      for (int x = 0; x < 5; ++x) EXPECT_EQ(test::PackedIndex(bitmap, x, 1), 1);
       EXPECT_EQ(bitmap.ScanLine(1)[5], 0);  // the padding stays clean
     }
   }
@@ -255,7 +227,7 @@ TEST(BmpHostile, IndicesBeyondThePaletteAreCovered) {
       const auto grey = static_cast<std::uint8_t>(i < c.fileEntries ? i : 0);  // the file's ramp, then black
       EXPECT_EQ(bitmap.Palette()[i], (TPaletteEntry{grey, grey, grey, 0})) << "entry " << i;
     }
-    for (int x = 0; x < 3; ++x) EXPECT_LT(IndexAt(bitmap, x, 0), bitmap.Palette().Count());
+    for (int x = 0; x < 3; ++x) EXPECT_LT(test::PackedIndex(bitmap, x, 0), bitmap.Palette().Count());
     const auto copy = bitmap.CopyAs24Bit();
     EXPECT_EQ(copy->Width(), 3);
   }
@@ -285,7 +257,7 @@ TEST(BmpHostile, MutatedFixturesLoadOrRaiseInvalidGraphic) {
       if (!IsIndexed(bitmap.PixelFormat())) continue;
       for (int y = 0; y < bitmap.Height(); ++y)
         for (int x = 0; x < bitmap.Width(); ++x)
-          ASSERT_LT(IndexAt(bitmap, x, y), bitmap.Palette().Count()) << "round " << round;
+          ASSERT_LT(test::PackedIndex(bitmap, x, y), bitmap.Palette().Count()) << "round " << round;
     }
   }
 }

@@ -3,6 +3,8 @@
 // progress handler swap.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"
 #include "png/DUVOZA.h"
@@ -114,10 +116,10 @@ TEST(PictureSave, OptionsReachTheEncoder) {
   const auto chunks = ParseChunks(Save(picture));
   EXPECT_EQ(ChunkTypes(chunks)[0], "IHDR");
   EXPECT_EQ(chunks[0].data[12], 1);
-  EXPECT_EQ(FindChunk(chunks, "tIME")->data, (Bytes{0x07, 0xD1, 2, 3, 4, 5, 6}));
-  EXPECT_EQ(FindChunk(chunks, "gAMA")->data, (Bytes{0, 1, 0x86, 0xA0}));
-  EXPECT_EQ(FindChunk(chunks, "pHYs")->data, (Bytes{0, 0, 0x0E, 0xC3, 0, 0, 0x0E, 0xC3, 1}));
-  EXPECT_EQ(FindChunk(chunks, "gIFg")->data, (Bytes{9, 0, 0, 0}));
+  EXPECT_EQ(ChunkOf(chunks, "tIME").data, (Bytes{0x07, 0xD1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(ChunkOf(chunks, "gAMA").data, (Bytes{0, 1, 0x86, 0xA0}));
+  EXPECT_EQ(ChunkOf(chunks, "pHYs").data, (Bytes{0, 0, 0x0E, 0xC3, 0, 0, 0x0E, 0xC3, 1}));
+  EXPECT_EQ(ChunkOf(chunks, "gIFg").data, (Bytes{9, 0, 0, 0}));
   EXPECT_NE(FindChunk(chunks, "cHRM"), nullptr);
   EXPECT_NE(FindChunk(chunks, "tEXt"), nullptr);
   for (const auto& c : chunks) {
@@ -193,7 +195,7 @@ TEST(PictureWriteData, EmptyWritesNothingAndOtherwiseUsesTheEncodersDefaults) {
   const auto chunks = ParseChunks(out.Bytes());
   EXPECT_EQ(chunks[0].data[12], 0);
   for (const auto type : FilterTypes(chunks)) EXPECT_EQ(type, 0);
-  EXPECT_GT(FindChunk(chunks, "IDAT")->data.size(), 256u);
+  EXPECT_GT(ChunkOf(chunks, "IDAT").data.size(), 256u);
   EXPECT_NE(FindChunk(chunks, "tEXt"), nullptr);
   EXPECT_EQ(PngcheckComplaint(out.Bytes()), "");
 }

@@ -129,52 +129,34 @@ struct ChoiceCase {
   const char* name;
   int sourceBits;
   int pngBits;
-  // Which generated rows hit the branch: a predicate over the five scores.
+  Bytes row;    // 24 bytes
+  Bytes prior;  // the row above
+  // What makes the row exercise the branch: a predicate over the five
+  // filters' scores, checked first so a change in the scoring shows as such.
   std::function<bool(const std::array<std::int64_t, 5>&)> hits;
   int expectedType;
 };
 
-// Searches seeded rows for one whose scores hit the branch, then lets the
+// Checks that the golden row still exercises its branch, then lets the
 // encoder's choice run on it.
 void CheckChoice(const ChoiceCase& c) {
   SCOPED_TRACE(c.name);
-  constexpr int kLength = 24;
+  const std::size_t length = c.row.size();
+  ASSERT_EQ(c.prior.size(), length);
   const int bpp = c.pngBits < 8 ? 1 : c.pngBits / 8;
-  std::mt19937 random(12345);
-  for (int attempt = 0; attempt < 400000; ++attempt) {
-    Bytes row(kLength), prior(kLength);
-    if (attempt % 2 == 0) {
-      // Small alphabets over a slope, some bytes lifted by the prior row.
-      const int alphabet = 2 + static_cast<int>(random() % 30);
-      const int step = static_cast<int>(random() % 4);
-      for (std::size_t i = 0; i < kLength; ++i) {
-        prior[i] = static_cast<std::uint8_t>(random() % alphabet * 3);
-        row[i] = static_cast<std::uint8_t>(static_cast<int>(i) * step + static_cast<int>(random() % alphabet) +
-                                           (random() % 3 == 0 ? prior[i] : 0));
-      }
-    } else {
-      // A noisy ramp per pixel with a prior row close to it.
-      const int noise = 2 + static_cast<int>(random() % 14);
-      for (std::size_t i = 0; i < kLength; ++i) {
-        row[i] = static_cast<std::uint8_t>((i < 3 ? random() : row[i - 3] + random() % noise));
-        prior[i] = static_cast<std::uint8_t>(row[i] - random() % 4);
-      }
-    }
-    if (!c.hits(FilterScores(row, prior, bpp, c.pngBits))) continue;
-    TRowBlock rows(kLength + 1);
-    std::memcpy(rows.Current(), row.data(), kLength);
-    std::memcpy(rows.Prior(), prior.data(), kLength);
-    ChooseAdaptiveFilter(rows, kLength + 1, bpp, c.pngBits, c.sourceBits);
-    EXPECT_EQ(rows.Best()[0], c.expectedType);
-    // The chosen bytes are those of the fixed mode of that filter.
-    TRowBlock fixed(kLength + 1);
-    std::memcpy(fixed.Current(), row.data(), kLength);
-    std::memcpy(fixed.Prior(), prior.data(), kLength);
-    FilterRow(fixed, c.expectedType + 1, kLength + 1, bpp, c.pngBits, c.sourceBits);
-    EXPECT_EQ(Bytes(rows.Best(), rows.Best() + kLength + 1), Bytes(fixed.Best(), fixed.Best() + kLength + 1));
-    return;
-  }
-  FAIL() << "no generated row hits this branch";
+  ASSERT_TRUE(c.hits(FilterScores(c.row, c.prior, bpp, c.pngBits))) << "the row no longer exercises this branch";
+  const int rowBytes = static_cast<int>(length) + 1;
+  TRowBlock rows(rowBytes);
+  std::memcpy(rows.Current(), c.row.data(), length);
+  std::memcpy(rows.Prior(), c.prior.data(), length);
+  ChooseAdaptiveFilter(rows, rowBytes, bpp, c.pngBits, c.sourceBits);
+  EXPECT_EQ(rows.Best()[0], c.expectedType);
+  // The chosen bytes are those of the fixed mode of that filter.
+  TRowBlock fixed(rowBytes);
+  std::memcpy(fixed.Current(), c.row.data(), length);
+  std::memcpy(fixed.Prior(), c.prior.data(), length);
+  FilterRow(fixed, c.expectedType + 1, rowBytes, bpp, c.pngBits, c.sourceBits);
+  EXPECT_EQ(Bytes(rows.Best(), rows.Best() + rowBytes), Bytes(fixed.Best(), fixed.Best() + rowBytes));
 }
 
 TEST(AdaptiveFilter, EachBranchOfTheChoice) {
@@ -185,32 +167,68 @@ TEST(AdaptiveFilter, EachBranchOfTheChoice) {
     return true;
   };
   const ChoiceCase cases[] = {
-      {"None taken at once on -1 although Up also gives -1", 24, 24,
-       [](const S& s) { return s[0] == -1 && s[2] == -1; }, 0},
-      {"four-bit sources stop at None although Sub gives -1", 4, 4, [](const S& s) { return s[0] != -1 && s[1] == -1; },
+      {"None taken at once on -1 although Up also gives -1",
+       24,
+       24,
+       {0, 1, 2, 1, 1, 7, 1, 0, 1, 0, 1, 2, 2, 1, 2, 1, 1, 5, 1, 0, 4, 0, 2, 3},
+       {0, 3, 6, 3, 0, 6, 6, 0, 0, 0, 6, 0, 0, 6, 3, 0, 0, 3, 0, 3, 3, 0, 6, 3},
+       [](const S& s) { return s[0] == -1 && s[2] == -1; },
        0},
-      {"8-bit: doubled None beats a better Sub", 8, 8,
+      {"four-bit sources stop at None although Sub gives -1",
+       4,
+       4,
+       {4, 1, 5, 3, 4, 9, 6, 8, 8, 10, 11, 12, 13, 13, 14, 19, 16, 21, 19, 20, 21, 24, 22, 23},
+       {3, 3, 3, 3, 3, 3, 0, 3, 3, 3, 3, 3, 3, 0, 3, 3, 3, 3, 0, 0, 0, 3, 3, 0},
+       [](const S& s) { return s[0] != -1 && s[1] == -1; },
+       0},
+      {"8-bit: doubled None beats a better Sub",
+       8,
+       8,
+       {61, 7, 22, 67, 12, 28, 12, 15, 16, 32, 78, 26, 30, 47, 79, 121, 90, 48, 133, 117, 42, 86, 121, 58},
+       {51, 69, 39, 60, 57, 9, 39, 42, 15, 24, 57, 54, 54, 3, 42, 75, 48, 27, 75, 57, 39, 27, 63, 15},
        [&](const S& s) {
          return noneOfLaterMinusOne(s, 0) && s[1] > s[0] && s[1] < 2 * s[0] && s[2] < 2 * s[0] && s[3] < 2 * s[0] &&
                 s[4] < 2 * s[0];
        },
        0},
-      {"24-bit: the same kind of row is not doubled, Sub wins", 24, 24,
+      {"24-bit: the same kind of row is not doubled, Sub wins",
+       24,
+       24,
+       {3, 14, 10, 13, 37, 12, 15, 1, 6, 22, 3, 1, 36, 5, 8, 7, 7, 13, 9, 13, 1, 5, 1, 7},
+       {27, 9, 39, 3, 27, 0, 3, 30, 21, 21, 3, 3, 30, 6, 21, 27, 6, 15, 27, 0, 18, 36, 21, 18},
        [&](const S& s) {
          return noneOfLaterMinusOne(s, 0) && s[1] > s[0] && s[1] < 2 * s[0] && s[1] >= s[2] && s[1] >= s[3] &&
                 s[1] >= s[4];
        },
        1},
-      {"a Sub score equal to None keeps None", 24, 24,
+      {"a Sub score equal to None keeps None",
+       24,
+       24,
+       {14, 5, 14, 14, 23, 19, 49, 27, 69, 18, 80, 29, 67, 31, 45, 32, 33, 37, 45, 55, 42, 50, 45, 86},
+       {39, 24, 30, 48, 39, 3, 21, 45, 45, 18, 45, 0, 42, 24, 36, 42, 48, 15, 0, 0, 18, 18, 30, 30},
        [&](const S& s) {
          return noneOfLaterMinusOne(s, 0) && s[1] == s[0] && s[2] <= s[0] && s[3] <= s[0] && s[4] <= s[0];
        },
        0},
-      {"the first -1 ends the choice (Up before Average)", 24, 24,
-       [&](const S& s) { return s[0] != -1 && s[1] != -1 && s[2] == -1 && s[3] == -1; }, 2},
-      {"-1 on Average is taken over better-scored earlier rows", 24, 24,
-       [](const S& s) { return s[0] != -1 && s[1] != -1 && s[2] != -1 && s[3] == -1; }, 3},
-      {"a strictly better later filter replaces the best", 24, 24,
+      {"the first -1 ends the choice (Up before Average)",
+       24,
+       24,
+       {5, 76, 12, 8, 84, 20, 16, 92, 23, 20, 92, 31, 21, 94, 32, 27, 102, 40, 29, 104, 46, 29, 107, 47},
+       {3, 74, 12, 7, 82, 19, 14, 91, 22, 17, 90, 30, 19, 92, 32, 27, 100, 37, 29, 104, 44, 28, 107, 44},
+       [&](const S& s) { return s[0] != -1 && s[1] != -1 && s[2] == -1 && s[3] == -1; },
+       2},
+      {"-1 on Average is taken over better-scored earlier rows",
+       24,
+       24,
+       {2, 3, 2, 3, 7, 6, 0, 10, 9, 9, 3, 9, 0, 11, 3, 3, 5, 4, 3, 1, 3, 2, 1, 3},
+       {0, 3, 6, 0, 6, 6, 3, 9, 6, 9, 3, 6, 0, 9, 6, 9, 3, 3, 9, 0, 9, 9, 6, 6},
+       [](const S& s) { return s[0] != -1 && s[1] != -1 && s[2] != -1 && s[3] == -1; },
+       3},
+      {"a strictly better later filter replaces the best",
+       24,
+       24,
+       {2, 1, 10, 5, 9, 6, 7, 13, 8, 10, 10, 11, 20, 15, 15, 15, 18, 17, 20, 20, 22, 23, 24, 25},
+       {0, 0, 6, 0, 3, 0, 0, 6, 6, 3, 0, 6, 6, 0, 3, 0, 0, 3, 3, 0, 3, 0, 0, 0},
        [&](const S& s) {
          return noneOfLaterMinusOne(s, 0) && s[4] > s[0] && s[4] > s[1] && s[4] > s[2] && s[4] > s[3];
        },

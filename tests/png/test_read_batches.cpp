@@ -1,11 +1,12 @@
 // The decoder inflates rows in batches: when the image data breaks inside a
 // batch, the rows that came out whole are still placed and no later row is.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <random>
 
 #include "png/DUVOZAMessages.h"
-#include "test_read_support.h"
+#include "support/png/PngBuilder.h"
 
 namespace talvo {
 namespace {

@@ -5,7 +5,8 @@
 
 #include "png/DUVOZAMessages.h"
 #include "png/DUVOZAStream.h"
-#include "test_read_support.h"
+#include "support/png/PngBuilder.h"
+#include "support/png/PngChunks.h"
 
 namespace talvo {
 namespace {
@@ -265,11 +266,7 @@ TEST(DecoderChunks, WrongCrcsUnknownChunksAndAMissingEndAreAccepted) {
                    .ImageData(RawRows({{7, 9}}))
                    .bytes;  // no IEND
   // Spoil every CRC.
-  for (std::size_t pos = 8; pos + 12 <= file.size();) {
-    const std::uint32_t length = png::LoadBE32(&file[pos]);
-    file[pos + 8 + length] ^= 0x5A;
-    pos += 12 + length;
-  }
+  for (const auto& chunk : test::ParseChunks(file)) file[chunk.offset + 8 + chunk.data.size()] ^= 0x5A;
   TDUVOZA picture;
   test::Decode(file, picture);
   EXPECT_EQ(picture.Bitmap().ScanLine(0)[0], 7);

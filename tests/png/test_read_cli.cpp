@@ -11,7 +11,7 @@
 #include "platform/Bmp.h"
 #include "png/DUVOZAMessages.h"
 #include "support/TestSupport.h"
-#include "test_read_support.h"
+#include "support/png/PngBuilder.h"
 
 namespace talvo {
 namespace {

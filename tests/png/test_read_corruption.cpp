@@ -6,7 +6,7 @@
 #include "platform/Exceptions.h"
 #include "png/DUVOZAStream.h"
 #include "support/TestSupport.h"
-#include "test_read_support.h"
+#include "support/png/PngBuilder.h"
 
 namespace talvo {
 namespace {

@@ -15,7 +15,7 @@
 #include "png/DUVOZARowConvert.h"
 #include "png/DUVOZAStream.h"
 #include "support/TestSupport.h"
-#include "test_read_support.h"
+#include "support/png/PngBuilder.h"
 
 namespace talvo {
 namespace {
@@ -51,13 +51,22 @@ TEST(RowConverters, ProduceTheBitmapLayouts) {
       {"RGB 16 to 565 uses high bytes", ConvertRGB16To565, 1, {8, 0xFF, 4, 0xFF, 8, 0xFF}, {0x21, 0x08}, {}},
       {"RGBA 16 to 565 uses high bytes", ConvertRGBA16To565, 1, {8, 1, 4, 1, 8, 1, 0, 1}, {0x21, 0x08}, {255}},
   };
+  // Both output rows carry 0xEE canaries behind the bytes the case expects;
+  // a converter that writes past its row or into an alpha row it does not
+  // have overwrites them.
+  constexpr std::uint8_t kCanary = 0xEE;
+  constexpr std::size_t kCanaryBytes = 4;
   for (const auto& c : cases) {
-    Bytes out(c.out.size() + 4, 0xEE), alpha(4, 0xEE);
+    Bytes out(c.out.size() + kCanaryBytes, kCanary), alpha(c.alpha.size() + kCanaryBytes, kCanary);
     const std::uint8_t* converted = c.convert(c.in.data(), c.pixels, out.data(), alpha.data());
-    EXPECT_EQ(Bytes(converted, converted + c.out.size()), c.out) << c.what;
-    if (!c.alpha.empty()) {
-      EXPECT_EQ(Bytes(alpha.begin(), alpha.begin() + static_cast<std::ptrdiff_t>(c.alpha.size())), c.alpha) << c.what;
-    }
+    EXPECT_EQ(converted, out.data()) << c.what;
+    EXPECT_EQ(Bytes(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(c.out.size())), c.out) << c.what;
+    EXPECT_EQ(Bytes(out.begin() + static_cast<std::ptrdiff_t>(c.out.size()), out.end()), Bytes(kCanaryBytes, kCanary))
+        << c.what << ": wrote past the row";
+    EXPECT_EQ(Bytes(alpha.begin(), alpha.begin() + static_cast<std::ptrdiff_t>(c.alpha.size())), c.alpha) << c.what;
+    EXPECT_EQ(Bytes(alpha.begin() + static_cast<std::ptrdiff_t>(c.alpha.size()), alpha.end()),
+              Bytes(kCanaryBytes, kCanary))
+        << c.what << ": wrote past the alpha row";
   }
   const Bytes packed{0xA5};
   EXPECT_EQ(ConvertNone(packed.data(), 8, nullptr, nullptr), packed.data());

@@ -16,7 +16,8 @@
 #include "platform/Bmp.h"
 #include "platform/BmpFormat.h"
 #include "png/DUVOZAMessages.h"
-#include "test_read_support.h"
+#include "support/BmpFiles.h"
+#include "support/png/PngBuilder.h"
 
 namespace talvo {
 namespace {
@@ -83,23 +84,11 @@ void LoadBmp(const Bytes& file) {
   ReadBmp(stream, bitmap);
 }
 
+// A BMP file of the size claimed, a black colour table of every index the
+// depth allows and pixelBytes zero bytes of pixel data.
 Bytes BmpHeader(int width, int height, int bits, std::uint32_t compression, std::size_t pixelBytes) {
-  const std::size_t tableBytes = bits <= 8 ? (std::size_t{4} << bits) : 0;
-  const auto offset = static_cast<std::uint32_t>(bmp::kFileHeaderSize + bmp::kInfoHeaderSize + tableBytes);
-  Bytes file(offset + pixelBytes, 0);
-  file[0] = 'B';
-  file[1] = 'M';
-  bmp::WriteLE32(file.data() + 2, static_cast<std::uint32_t>(file.size()));
-  bmp::WriteLE32(file.data() + bmp::kPixelOffsetField, offset);
-  std::uint8_t* info = file.data() + bmp::kFileHeaderSize;
-  bmp::WriteLE32(info, bmp::kInfoHeaderSize);
-  bmp::WriteLE32(info + 4, static_cast<std::uint32_t>(width));
-  bmp::WriteLE32(info + 8, static_cast<std::uint32_t>(height));
-  bmp::WriteLE16(info + 12, 1);
-  bmp::WriteLE16(info + 14, static_cast<std::uint16_t>(bits));
-  bmp::WriteLE32(info + 16, compression);
-  bmp::WriteLE32(info + 20, static_cast<std::uint32_t>(pixelBytes));
-  return file;
+  const std::vector<TColor> table(bits <= 8 ? std::size_t{1} << bits : 0, RGBColor(0, 0, 0));
+  return test::BmpFile(width, height, bits, compression, table, Bytes(pixelBytes, 0));
 }
 
 TEST(ReadLimits, ThirtyThousandSquaredClaimsInAFewBytesStaySmall) {

@@ -91,18 +91,48 @@ TEST(UnfilterRow, WideStridesMatchAByteByByteReference) {
   }
 }
 
+struct SimdLevelName {
+  TSimdLevel level;
+  const char* name;
+};
+constexpr SimdLevelName kSimdLevels[] = {{TSimdLevel::Sse2, "SSE2"}, {TSimdLevel::Sse41, "SSE4.1"}};
+
 // Each SIMD level the processor has, with its name for failure messages.
-std::vector<std::pair<TSimdLevel, const char*>> AvailableLevels() {
-  std::vector<std::pair<TSimdLevel, const char*>> levels;
-  for (const auto& level : {std::pair{TSimdLevel::Sse2, "SSE2"}, std::pair{TSimdLevel::Sse41, "SSE4.1"}})
-    if (SimdLevelAvailable(level.first)) levels.push_back(level);
+std::vector<SimdLevelName> AvailableLevels() {
+  std::vector<SimdLevelName> levels;
+  for (const auto& level : kSimdLevels)
+    if (SimdLevelAvailable(level.level)) levels.push_back(level);
   return levels;
 }
 
+// The rows the vector loops take: Up at every pixel size, Sub and Paeth on 3-,
+// 4-, 6- and 8-byte pixels, Average on 4-, 6- and 8-byte pixels (3-byte pixels
+// stay scalar on purpose); None never.
+bool SimdCovers(std::uint8_t type, int bpp) {
+  const bool wide = bpp == 3 || bpp == 4 || bpp == 6 || bpp == 8;
+  switch (type) {
+    case 2:
+      return true;
+    case 1:
+    case 4:
+      return wide;
+    case 3:
+      return wide && bpp != 3;
+    default:
+      return false;
+  }
+}
+
 TEST(UnfilterRow, SimdPathsMatchTheScalarPathOnRandomRows) {
+#if defined(__x86_64__)
+  // Every x86-64 processor has SSE2, so its path must run here.
+  ASSERT_TRUE(SimdLevelAvailable(TSimdLevel::Sse2));
+#endif
   // Random rows of every filter type and pixel size, lengths from empty to a
   // few hundred pixels, so that every lane and tail of the vector loops runs;
-  // every SIMD level the processor has, and the dispatching entry.
+  // every SIMD level the processor has, and the dispatching entry. A level
+  // takes exactly the rows it covers and leaves the others untouched; a level
+  // the processor lacks takes none.
   std::mt19937 random(20261212);
   std::uniform_int_distribution<int> byte(0, 255);
   for (const int bpp : {1, 2, 3, 4, 6, 8}) {
@@ -114,11 +144,14 @@ TEST(UnfilterRow, SimdPathsMatchTheScalarPathOnRandomRows) {
         for (auto& v : data) v = static_cast<std::uint8_t>(byte(random));
         Row scalar = data;
         EXPECT_EQ(UnfilterRowScalar(type, scalar.data(), prior.data(), length, bpp), 0);
-        for (const auto& [level, name] : AvailableLevels()) {
+        for (const auto& [level, name] : kSimdLevels) {
+          const std::string what =
+              std::string(name) + " bpp " + std::to_string(bpp) + " type " + std::to_string(type) + " pixels " +
+              std::to_string(pixels);
+          const bool expected = SimdLevelAvailable(level) && SimdCovers(type, bpp);
           Row simd = data;
-          if (UnfilterRowAt(level, type, simd.data(), prior.data(), length, bpp)) {
-            EXPECT_EQ(simd, scalar) << name << " bpp " << bpp << " type " << int{type} << " pixels " << pixels;
-          }
+          EXPECT_EQ(UnfilterRowAt(level, type, simd.data(), prior.data(), length, bpp), expected) << what;
+          EXPECT_EQ(simd, expected ? scalar : data) << what;
         }
         EXPECT_EQ(UnfilterRow(type, data.data(), prior.data(), length, bpp), 0);
         EXPECT_EQ(data, scalar) << "bpp " << bpp << " type " << int{type} << " pixels " << pixels;

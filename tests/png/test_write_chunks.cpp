@@ -2,6 +2,8 @@
 // sizing, compression levels, stopping, the row hook and failures.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <string>
 
 #include "platform/Exceptions.h"
@@ -328,7 +330,7 @@ TEST(EncoderChunks, PaletteEntriesBeyondTheDepthAreNotWritten) {
   auto bitmap = RandomBitmap(TPixelFormat::pf1bit, 9, 2, 5);
   bitmap->SetPalette(GreyRamp(256));
   const auto file = Encode(*bitmap);
-  EXPECT_EQ(FindChunk(ParseChunks(file), "PLTE")->data.size(), 6u);
+  EXPECT_EQ(ChunkOf(ParseChunks(file), "PLTE").data.size(), 6u);
   EXPECT_EQ(PngcheckComplaint(file), "");
 }
 
@@ -351,7 +353,7 @@ TEST(EncoderChunks, UnusableMasksAreIgnored) {
        {static_cast<const TBitmap*>(wrongSize.get()), static_cast<const TBitmap*>(wrongFormat.get()), &empty,
         static_cast<const TBitmap*>(bitmap.get())}) {
     const auto file = Encode(*bitmap, [&](TDUVOZAWriteStream& e) { e.AlphaBitmap = mask; });
-    EXPECT_EQ(FindChunk(ParseChunks(file), "IHDR")->data[9], png::kColorTypeRGB);
+    EXPECT_EQ(ChunkOf(ParseChunks(file), "IHDR").data[9], png::kColorTypeRGB);
   }
 }
 

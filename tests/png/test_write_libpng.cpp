@@ -4,8 +4,10 @@
 // bitmap's own colours.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
+#include "support/PackedPixels.h"
 #include "test_write_support.h"
 
 namespace talvo::test {
@@ -60,13 +62,6 @@ std::unique_ptr<TBitmap> MakeSource(const Source& source, unsigned seed) {
 
 int GrayOf(TColor c) { return (77 * RedOf(c) + 150 * GreenOf(c) + 29 * BlueOf(c)) >> 8; }
 
-int IndexAt(const TBitmap& bitmap, int bits, int x, int y) {
-  const std::uint8_t* row = bitmap.ScanLine(y);
-  if (bits == 8) return row[x];
-  if (bits == 4) return (row[x / 2] >> (x % 2 == 0 ? 4 : 0)) & 15;
-  return (row[x / 8] >> (7 - x % 8)) & 1;
-}
-
 struct Expected {
   int colorType;
   int bitDepth;
@@ -94,9 +89,9 @@ Expected ExpectedImage(const Source& source, const TBitmap& bitmap, const TBitma
       int r = RedOf(c), g = GreenOf(c), b = BlueOf(c);
       if (gray) {
         int level = GrayOf(c);
-        if (source.bits == 1) level = (IndexAt(bitmap, 1, x, y) ^ (invert1 ? 1 : 0)) * 255;
+        if (source.bits == 1) level = (PackedIndex(bitmap, x, y) ^ (invert1 ? 1 : 0)) * 255;
         if (source.bits == 4) {
-          const TColor entry = palette.ColorAt(IndexAt(bitmap, 4, x, y));
+          const TColor entry = palette.ColorAt(PackedIndex(bitmap, x, y));
           level = ((77 * RedOf(entry) + 150 * GreenOf(entry) + 29 * BlueOf(entry)) >> 12) * 17;
         }
         r = g = b = level;
@@ -204,7 +199,7 @@ TEST(EncoderAgainstLibpng, IndexedBitmapWithoutPaletteIsWrittenAsGreyOfItsDepth)
     const int scale = 255 / ((1 << bits) - 1);
     for (int y = 0; y < 3; ++y)
       for (int x = 0; x < 9; ++x)
-        EXPECT_EQ(decoded.rgba[(static_cast<std::size_t>(y) * 9 + x) * 4], IndexAt(*bitmap, bits, x, y) * scale);
+        EXPECT_EQ(decoded.rgba[(static_cast<std::size_t>(y) * 9 + x) * 4], PackedIndex(*bitmap, x, y) * scale);
     const auto chunks = ParseChunks(file);
     EXPECT_EQ(FindChunk(chunks, "PLTE"), nullptr);
     const PngChunk* trns = FindChunk(chunks, "tRNS");

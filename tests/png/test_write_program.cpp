@@ -2,6 +2,8 @@
 // at compression level 10 - quality.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "app/core/DropPipeline.h"
 #include "test_write_support.h"
 

@@ -9,7 +9,7 @@ namespace talvo::test {
 
 // Folder of checked-in fixtures (tests/data).
 std::filesystem::path DataDir();
-// The PNG conformance images that ship beside the repository.
+// The PNG conformance images (tests/data/pngsuite).
 std::filesystem::path PngSuiteDir();
 
 // A fresh, empty folder under the system's temporary folder, removed with the object.

@@ -1,0 +1,16 @@
+# Each library compiles against an include root of its own that holds only
+# itself, and finds the layers below it through its link dependencies, so an
+# include that reaches up a layer ("app/core/X.h" from png/) does not compile.
+#
+#   talvo_include_root(<target> <PUBLIC|PRIVATE> <folder>)
+#
+# creates <build>/include/<target>/<folder> as a symbolic link to the source
+# folder (the whole folder, subfolders included) and puts
+# <build>/include/<target> on the target's include path with the given scope.
+function(talvo_include_root target scope folder)
+  set(root ${PROJECT_BINARY_DIR}/include/${target})
+  get_filename_component(parent ${root}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
+  file(CREATE_LINK ${PROJECT_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} ${scope} ${root})
+endfunction()
