@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "BmpFiles.h"
+#include "support/BmpFiles.h"
 #include "PipelineFixture.h"
 #include "app/core/DropPipeline.h"
 #include "support/TestSupport.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/BmpFiles.h"
+#include "support/BmpFiles.h"
 #include "app/TestTextFile.h"
 #include "support/TestSupport.h"
 
