@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev xvfb xauth libpng-dev pngcheck imagemagick
   qt6-qpa-plugins desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
+  debhelper dpkg-dev fakeroot lintian git # scripts/package.sh: dpkg-buildpackage over debian/, then lintian
   "$@" # packages a caller needs as well (bench/install-deps.sh)
 )
 

@@ -24,8 +24,8 @@ struct KirrunSetting {
 };
 
 // The FileVersion text of the version record embedded in the executable file
-// at exePath ("1.2.6.93" for this program); "" when the file has none or
-// cannot be read.
+// at exePath (the build's PROJECT_VERSION for this program); "" when the file
+// has none or cannot be read.
 std::string QueryFileVersion(const std::string& exePath);
 
 }  // namespace talvo

@@ -29,11 +29,11 @@ TEST(LoadSettingsTest, FirstStartWithoutFileTakesEveryDefault) {
   setting.back_color = 1;
   setting.font_name = "other";
   setting.format = 1;
-  setting.version = "1.2.6.93";
+  setting.version = TALVO_PROJECT_VERSION;
   const auto position = LoadSettings((dir / "none.ini").string(), setting);
 
   KirrunSetting expected;
-  expected.version = "1.2.6.93";  // not kept in the file, left alone
+  expected.version = TALVO_PROJECT_VERSION;  // not kept in the file, left alone
   EXPECT_EQ(setting, expected);
   EXPECT_TRUE(setting.restore_window);
   EXPECT_EQ(setting.back_color, 16777215);

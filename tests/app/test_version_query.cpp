@@ -14,7 +14,7 @@ using test::ReadWholeFile;
 using test::ScratchDir;
 using test::WriteWholeFile;
 
-constexpr const char* kProjectVersion = "1.2.6.93";
+constexpr const char* kProjectVersion = TALVO_PROJECT_VERSION;
 
 TEST(VersionQueryTest, FindsTheRecordLinkedIntoThisProgram) {
   const std::string self = ExecutablePath();

@@ -160,7 +160,7 @@ TEST_F(MainWindowTest, WindowPositionFollowsTheIniFile) {
 
 TEST_F(MainWindowTest, VersionComesFromTheProgramFile) {
   TForm1 form(TALVO_IMAGE_TOOL_PATH, IniPath());
-  EXPECT_EQ(form.setting.version, "1.2.6.93");
+  EXPECT_EQ(form.setting.version, TALVO_PROJECT_VERSION);
   TForm1 without((scratch / "no-such-program").string(), IniPath());
   EXPECT_EQ(without.setting.version, "");
 }

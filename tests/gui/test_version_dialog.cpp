@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <string>
 
 #include "app/Unit1.h"
 #include "app/Version.h"
@@ -34,10 +35,11 @@ TEST(VersionDialogTest, ShowsTheVersionAfterItsPrefix) {
   TForm1 main(TALVO_IMAGE_TOOL_PATH, (scratch / "t.ini").string());
   struct Case {
     std::string version;
-    const char* shown;
+    std::string shown;
   };
+  const std::string version = TALVO_PROJECT_VERSION;
   const Case cases[] = {
-      {"1.2.6.93", "ばーぢょん： 1.2.6.93"}, {"", "ばーぢょん： "}, {"1.2.6.93", "ばーぢょん： 1.2.6.93"}};
+      {version, "ばーぢょん： " + version}, {"", "ばーぢょん： "}, {version, "ばーぢょん： " + version}};
   for (const Case& c : cases) {
     main.setting.version = c.version;
     QString text;
@@ -51,7 +53,7 @@ TEST(VersionDialogTest, ShowsTheVersionAfterItsPrefix) {
     });
     main.About1Click();
     ASSERT_TRUE(read.Ran());
-    EXPECT_EQ(text, QString::fromUtf8(c.shown));
+    EXPECT_EQ(text, QString::fromStdString(c.shown));
     EXPECT_EQ(destroyed, 1);
   }
 }

@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
 # The Debian package end to end, one mode per CTest test:
-#   build BUILD_DIR OUT_DIR  cpack over the built tree; the .deb lands in OUT_DIR
+#   build SOURCE_DIR OUT_DIR scripts/package.sh (dpkg-buildpackage over debian/);
+#                            the .deb lands in OUT_DIR
 #   contents OUT_DIR BMP     files, metadata and validators of the package; its
 #                            program copied alone into a folder converts BMP
 #                            with the INI file beside it
+#   lintian OUT_DIR          lintian --pedantic finds no error and no warning
 #   install OUT_DIR BMP      (root) dpkg -i; the installed program converts BMP
 #                            with the settings of the user's configuration
 #                            folder; dpkg -r, also when a check fails
+#   changelog SOURCE_DIR VERSION DATE
+#                            debian/changelog's top entry is VERSION of DATE
+#   appstream METAINFO       appstreamcli validate --pedantic has nothing to say
 # Exit status 77 means skipped, with the reason on standard error.
 set -euo pipefail
 
@@ -14,6 +19,7 @@ readonly kSkipped=77
 readonly kPackage=talvo-image-tool
 readonly kProgram=talvo-image-tool
 readonly kIconSizes=(16 32 48 64 128 256)
+readonly kManPages=(man/man1/talvo-image-tool.1.gz man/ja/man1/talvo-image-tool.1.gz man/man1/talvo-png.1.gz)
 readonly kJpegSignature=ffd8ff
 readonly kPngSignature=89504e470d0a1a0a
 
@@ -81,13 +87,14 @@ write_png_setting() {
 }
 
 build_package() {
-  local build_dir="$1" out_dir="$2" debs
-  require_tools cpack dpkg-deb dpkg-shlibdeps
-  [ -f "$build_dir/CPackConfig.cmake" ] || fail "$build_dir is not a configured build tree"
+  local source_dir="$1" out_dir="$2" debs
+  require_tools git dpkg-buildpackage dh dpkg-deb fakeroot
+  git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
+    skip "$source_dir is not a git work tree; the package is built from its tracked files"
   rm -rf "$out_dir"
-  cpack --config "$build_dir/CPackConfig.cmake" -B "$out_dir" || fail "cpack failed"
+  bash "$source_dir/scripts/package.sh" "$out_dir" </dev/null || fail "scripts/package.sh failed"
   debs=("$out_dir"/*.deb)
-  [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack did not leave exactly one package in $out_dir"
+  [ "${#debs[@]}" -eq 1 ] && [ -f "${debs[0]}" ] || fail "package.sh did not leave exactly one package in $out_dir"
 }
 
 check_metadata() {
@@ -149,6 +156,24 @@ check_self_contained() {
   [ ! -e "$scratch/config/$kProgram" ] || fail "a copy in a writable folder used the user's configuration folder"
 }
 
+# Manual pages (the Japanese one under ja/), the copyright file and the
+# compressed changelog, each readable.
+check_documents() {
+  local tree="$1" deb="$2" page doc="$1/usr/share/doc/$kPackage"
+  for page in "${kManPages[@]}"; do
+    [ -f "$tree/usr/share/$page" ] || fail "no manual page /usr/share/$page"
+    gzip -t "$tree/usr/share/$page" || fail "/usr/share/$page is not a whole gzip file"
+    grep -q '^\.TH ' <<<"$(zcat "$tree/usr/share/$page")" || fail "/usr/share/$page has no .TH line"
+  done
+  [ -f "$doc/copyright" ] || fail "no copyright file"
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
+    fail "the copyright file is not in the machine-readable format"
+  grep -qx 'License: MIT' "$doc/copyright" || fail "the copyright file does not name the MIT licence"
+  [ -f "$doc/changelog.gz" ] || fail "no changelog.gz"
+  [[ "$(zcat "$doc/changelog.gz")" == "$kPackage ($(dpkg-deb -f "$deb" Version))"* ]] ||
+    fail "changelog.gz does not start with the package's version"
+}
+
 check_contents() {
   local deb tree="$scratch/tree"
   require_tools dpkg-deb desktop-file-validate appstreamcli strings
@@ -156,6 +181,7 @@ check_contents() {
   dpkg-deb -x "$deb" "$tree"
   [ -x "$tree/usr/bin/$kProgram" ] && [ -x "$tree/usr/bin/talvo-png" ] || fail "the programs are not in /usr/bin"
   check_metadata "$deb" "$tree"
+  check_documents "$tree" "$deb"
   check_desktop_files "$tree"
   check_self_contained "$tree" "$2"
 }
@@ -192,11 +218,49 @@ install_and_remove() {
   [ ! -e "/usr/bin/$kProgram" ] || fail "dpkg -r left /usr/bin/$kProgram behind"
 }
 
+# Every tag lintian prints is shown; errors and warnings fail the test.
+# --allow-root: the suite runs as root in CI, where lintian would otherwise
+# print a notice about it.
+run_lintian() {
+  local deb
+  require_tools lintian
+  deb=$(the_deb "$1")
+  lintian --pedantic -I --allow-root --fail-on error,warning "$deb" || fail "lintian reports errors or warnings on $deb"
+}
+
+# The top entry of debian/changelog: "talvo-image-tool (VERSION) ..." and a
+# trailer line dated DATE (YYYY-MM-DD).
+check_changelog() {
+  local changelog="$1/debian/changelog" version="$2" date="$3" top trailer
+  [ -f "$changelog" ] || fail "no $changelog"
+  top=$(head -n 1 "$changelog")
+  [[ "$top" =~ ^$kPackage\ \(([^\)]+)\) ]] || fail "the first line of debian/changelog is not an entry: $top"
+  [ "${BASH_REMATCH[1]}" = "$version" ] ||
+    fail "debian/changelog's top version is ${BASH_REMATCH[1]}, the project's is $version"
+  trailer=$(grep -m1 '^ -- ' "$changelog")
+  [ "$(date -u -d "${trailer#*>  }" +%F)" = "$date" ] ||
+    fail "debian/changelog's top entry is dated '${trailer#*>  }', the release date is $date"
+}
+
+# appstreamcli prints one line per finding and a summary; with nothing to say
+# the summary is its only line.
+validate_appstream() {
+  local out
+  require_tools appstreamcli
+  out=$(appstreamcli validate --pedantic --no-net --no-color "$1" 2>&1) || fail "appstreamcli rejects $1: $out"
+  [ "$(grep -cv '^$' <<<"$out")" -eq 1 ] && grep -q 'Validation was successful' <<<"$out" ||
+    fail "appstreamcli has something to say about $1: $out"
+}
+
 mode="${1:-}"
 shift || true
 case "$mode" in
   build) build_package "$@" ;;
   contents) check_contents "$@" ;;
   install) install_and_remove "$@" ;;
-  *) fail "usage: $0 build BUILD_DIR OUT_DIR | contents OUT_DIR BMP | install OUT_DIR BMP" ;;
+  lintian) run_lintian "$@" ;;
+  changelog) check_changelog "$@" ;;
+  appstream) validate_appstream "$@" ;;
+  *) fail "usage: $0 build SOURCE_DIR OUT_DIR | contents OUT_DIR BMP | lintian OUT_DIR | install OUT_DIR BMP" \
+    "| changelog SOURCE_DIR VERSION DATE | appstream METAINFO" ;;
 esac
