@@ -8,7 +8,8 @@
 #include <random>
 #include <vector>
 
-#include "png/TkZLIB.h"
+#include "png/read/Inflate.h"
+#include "png/write/Deflate.h"
 
 namespace talvo {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <random>
 
-#include "png/DUVOZAMessages.h"
+#include "png/PngMessages.h"
 #include "test_read_support.h"
 
 namespace talvo {

@@ -15,7 +15,7 @@
 
 #include "platform/Bmp.h"
 #include "platform/BmpFormat.h"
-#include "png/DUVOZAMessages.h"
+#include "png/PngMessages.h"
 #include "test_read_support.h"
 
 namespace talvo {

@@ -5,8 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "png/PngUnfilterSimd.h"
-#include "png/TkZLIB.h"
+#include "png/read/Inflate.h"
+#include "png/read/UnfilterSimd.h"
+#include "png/write/Deflate.h"
 
 namespace talvo {
 namespace {

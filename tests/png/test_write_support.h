@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
-#include "png/DUVOZAWriteStream.h"
 #include "png/PngFormat.h"
+#include "png/write/PngWriteStream.h"
 #include "support/TestSupport.h"
 
 namespace talvo::test {

@@ -6,12 +6,12 @@
 #include <optional>
 
 #include "platform/ImageSize.h"
-#include "png/DUVOZAError.h"
-#include "png/DUVOZAMessages.h"
-#include "png/DUVOZAStream.h"
+#include "png/PngError.h"
 #include "png/PngFormat.h"
-#include "png/PngUnfilterSimd.h"
+#include "png/PngMessages.h"
 #include "png/ScopeExit.h"
+#include "png/read/PngReadStream.h"
+#include "png/read/UnfilterSimd.h"
 
 namespace talvo {
 namespace {

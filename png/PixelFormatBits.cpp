@@ -1,4 +1,4 @@
-#include "png/RURStream.h"
+#include "png/PixelFormatBits.h"
 
 namespace talvo {
 

@@ -1,8 +1,8 @@
 // Loading side of TDUVOZA and its registration with the picture container.
 #include "platform/Picture.h"
-#include "png/DUVOZA.h"
-#include "png/DUVOZAStream.h"
+#include "png/PngPicture.h"
 #include "png/ScopeExit.h"
+#include "png/read/PngReadStream.h"
 
 namespace talvo {
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/Bitmap.h"
 #include "platform/Color.h"
 #include "platform/Graphic.h"
-#include "png/DUVOZATypes.h"
+#include "png/PngTypes.h"
 
 namespace talvo {
 
@@ -42,7 +42,7 @@ class TDUVOZA : public TGraphic {
   void SetPalette(const TPalette& palette) override;
   void SetTransparent(bool value) override;
 
-  // Loading runs the decoder (DUVOZALoad.cpp).
+  // Loading runs the decoder (png/PngPictureLoad.cpp).
   void LoadFromStream(TStream& stream) override;
   void ReadData(TStream& stream) override;
   // Writes the image in use (and the mask in use when HasAlpha) as a PNG file.

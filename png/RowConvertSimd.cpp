@@ -1,4 +1,4 @@
-#include "png/DUVOZARowConvertSimd.h"
+#include "png/RowConvertSimd.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>

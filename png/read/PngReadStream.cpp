@@ -1,15 +1,15 @@
 // The PNG decoder's chunk loop, chunk handlers and header validation.
-// Image data (rows, passes, feed) lives in DUVOZAReadImage.cpp, the bitmap
+// Image data (rows, passes, feed) lives in png/read/ImageData.cpp, the bitmap
 // set-up and transparency in DUVOZAReadTransparency.cpp.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
-#include "png/DUVOZAError.h"
-#include "png/DUVOZAMessages.h"
-#include "png/DUVOZAStream.h"
+#include "png/PngError.h"
 #include "png/PngFormat.h"
+#include "png/PngMessages.h"
 #include "png/ScopeExit.h"
+#include "png/read/PngReadStream.h"
 
 namespace talvo {
 namespace {

@@ -10,10 +10,10 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Color.h"
-#include "png/DUVOZATypes.h"
-#include "png/PngOutputFormat.h"
-#include "png/RURWriteStream.h"
-#include "png/TkZLIBDeflate.h"
+#include "png/PngTypes.h"
+#include "png/write/BufferedWriteStream.h"
+#include "png/write/Deflate.h"
+#include "png/write/OutputFormat.h"
 
 namespace talvo {
 

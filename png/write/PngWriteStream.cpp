@@ -1,4 +1,4 @@
-#include "png/DUVOZAWriteStream.h"
+#include "png/write/PngWriteStream.h"
 
 #include <zlib.h>
 
@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "platform/ImageSize.h"
-#include "png/DUVOZAError.h"
-#include "png/DUVOZAMessages.h"
-#include "png/PngEncodeRow.h"
+#include "png/PixelFormatBits.h"
+#include "png/PngError.h"
 #include "png/PngFormat.h"
-#include "png/RURStream.h"
+#include "png/PngMessages.h"
 #include "png/SFunc.h"
+#include "png/write/RowConvert.h"
 
 namespace talvo {
 namespace {

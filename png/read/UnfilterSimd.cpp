@@ -1,9 +1,9 @@
-#include "png/PngUnfilterSimd.h"
+#include "png/read/UnfilterSimd.h"
 
 #if defined(__x86_64__)
 #include <emmintrin.h>
 
-#include "png/PngUnfilterKernels.h"
+#include "png/read/UnfilterKernels.h"
 #endif
 
 namespace talvo {

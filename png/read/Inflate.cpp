@@ -7,9 +7,10 @@
 #include <type_traits>
 
 #include "png/PngFormat.h"
-#include "png/PngUnfilterSimd.h"
 #include "png/ScopeExit.h"
-#include "png/TkZLIB.h"
+#include "png/read/Inflate.h"
+#include "png/read/UnfilterSimd.h"
+#include "png/write/Deflate.h"
 
 namespace talvo {
 

@@ -1,7 +1,7 @@
-#include "png/DUVOZA.h"
+#include "png/PngPicture.h"
 
 #include "platform/Canvas.h"
-#include "png/DUVOZAStream.h"
+#include "png/write/PngWriteStream.h"
 
 namespace talvo {
 namespace {

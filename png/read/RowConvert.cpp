@@ -1,8 +1,8 @@
-#include "png/DUVOZARowConvert.h"
+#include "png/read/RowConvert.h"
 
 #include <cstring>
 
-#include "png/DUVOZARowConvertSimd.h"
+#include "png/RowConvertSimd.h"
 
 namespace talvo {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
-// Buffered stream bases of the codec's encoders and decoders, and the map
-// between bits per pixel and the bitmap's pixel format.
+// The map between bits per pixel and the bitmap's pixel format, used by the
+// buffered read and write streams.
 #include "platform/PixelFormat.h"
 
 namespace talvo {
@@ -12,8 +12,3 @@ TPixelFormat BitsToPixelFormat(int Bits);
 int PixelFormatToBits(TPixelFormat Format);
 
 }  // namespace talvo
-
-// ---- write side: TRURCustomWriteStream, TRURCustomGraphicWriteStream ----
-#include "png/RURWriteStream.h"
-// ---- read side: TRURCustomReadStream, TRURCustomGraphicReadStream ----
-#include "png/RURReadStream.h"

@@ -1,4 +1,4 @@
-#include "png/PngOutputFormat.h"
+#include "png/write/OutputFormat.h"
 
 #include "png/PngFormat.h"
 

@@ -31,7 +31,7 @@ bool UnfilterRowAt(TSimdLevel level, std::uint8_t filterType, std::uint8_t* data
 bool UnfilterRowPairAt(TSimdLevel level, std::uint8_t firstType, std::uint8_t* first, std::uint8_t secondType,
                        std::uint8_t* second, const std::uint8_t* prior, std::size_t length, int bpp);
 
-// The SSE4.1 build (PngUnfilterSse41.cpp); call only where the processor has SSE4.1.
+// The SSE4.1 build (png/read/UnfilterSse41.cpp); call only where the processor has SSE4.1.
 bool UnfilterRowSse41(std::uint8_t filterType, std::uint8_t* data, const std::uint8_t* prior, std::size_t length,
                       int bpp);
 bool UnfilterRowPairSse41(std::uint8_t firstType, std::uint8_t* first, std::uint8_t secondType, std::uint8_t* second,

@@ -1,4 +1,4 @@
-#include "png/RURWriteStream.h"
+#include "png/write/BufferedWriteStream.h"
 
 #include <cstring>
 

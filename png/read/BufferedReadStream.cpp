@@ -1,8 +1,10 @@
+#include "png/read/BufferedReadStream.h"
+
 #include <algorithm>
 #include <cstring>
 #include <optional>
 
-#include "png/RURStream.h"
+#include "png/PixelFormatBits.h"
 #include "png/SFunc.h"
 
 namespace talvo {

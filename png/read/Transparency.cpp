@@ -1,8 +1,8 @@
 // The PNG decoder's bitmap set-up and its transparency finish: grey palettes,
 // the palette alpha analysis, the alpha mask, and the transparent colour.
-#include "png/DUVOZAStream.h"
 #include "png/PngFormat.h"
 #include "png/SFunc.h"
+#include "png/read/PngReadStream.h"
 
 namespace talvo {
 

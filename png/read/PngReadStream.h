@@ -11,10 +11,10 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Color.h"
-#include "png/DUVOZARowConvert.h"
-#include "png/DUVOZATypes.h"
-#include "png/RURStream.h"
-#include "png/TkZLIB.h"
+#include "png/PngTypes.h"
+#include "png/read/BufferedReadStream.h"
+#include "png/read/Inflate.h"
+#include "png/read/RowConvert.h"
 
 namespace talvo {
 

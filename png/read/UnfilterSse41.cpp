@@ -1,7 +1,7 @@
 // The unfilter loops built for SSE4.1: one-instruction absolute values and
 // lane selects shorten the Paeth predictor's dependency chain. Only called
-// after the processor was found to have SSE4.1 (PngUnfilterSimd.cpp).
-#include "png/PngUnfilterSimd.h"
+// after the processor was found to have SSE4.1 (png/read/UnfilterSimd.cpp).
+#include "png/read/UnfilterSimd.h"
 
 #if defined(__x86_64__)
 // Every header first, so that only the loops below are built for SSE4.1: an
@@ -17,7 +17,7 @@
 #include "png/PngFormat.h"
 
 #pragma GCC target("sse4.1")
-#include "png/PngUnfilterKernels.h"
+#include "png/read/UnfilterKernels.h"
 
 namespace talvo {
 namespace {

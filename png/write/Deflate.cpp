@@ -1,4 +1,4 @@
-#include "png/TkZLIBDeflate.h"
+#include "png/write/Deflate.h"
 
 #include <zlib.h>
 

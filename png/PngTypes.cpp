@@ -1,4 +1,4 @@
-#include "png/DUVOZATypes.h"
+#include "png/PngTypes.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,10 +1,10 @@
-#include "png/PngEncodeRow.h"
+#include "png/write/RowConvert.h"
 
 #include <cstring>
 
 #include "platform/ImageSize.h"
-#include "png/DUVOZARowConvertSimd.h"
-#include "png/PngOutputFormat.h"
+#include "png/RowConvertSimd.h"
+#include "png/write/OutputFormat.h"
 
 namespace talvo {
 namespace {
