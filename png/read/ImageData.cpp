@@ -11,6 +11,7 @@
 #include "png/PngMessages.h"
 #include "png/ScopeExit.h"
 #include "png/read/PngReadStream.h"
+#include "png/read/Unfilter.h"
 #include "png/read/UnfilterSimd.h"
 
 namespace talvo {

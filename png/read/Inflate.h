@@ -1,25 +1,13 @@
 #pragma once
-// Decoder side: row unfiltering as pure functions, and the inflate context
-// that turns the zlib stream of the image data into filtered rows. The zlib
-// glue returns int as zlib does: 0 (or 1 at the stream end) for success, a
-// negative value for failure; the decoder turns failures into its exception.
-#include <cstddef>
+// The decoder's zlib glue: the inflate context that turns the zlib stream of
+// the image data into filtered rows. It returns int as zlib does: 0 (or 1 at
+// the stream end) for success, a negative value for failure; the decoder
+// turns failures into its exception.
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace talvo {
-
-// Reconstructs one filtered row in place. data holds the row's length bytes
-// after its filter-type byte; prior the previous reconstructed row of the same
-// pass (all zero for a pass's first row). bpp is bytes per complete pixel,
-// 1 for pixels narrower than a byte. data and prior must not overlap.
-// Returns 0, or -1 for a filter type above 4 (data is then unchanged).
-// Takes the SIMD path where one exists (png/read/UnfilterSimd.h), else the scalar one.
-int UnfilterRow(std::uint8_t filterType, std::uint8_t* data, const std::uint8_t* prior, std::size_t length, int bpp);
-// The portable byte-at-a-time reconstruction, the reference for the SIMD path.
-int UnfilterRowScalar(std::uint8_t filterType, std::uint8_t* data, const std::uint8_t* prior, std::size_t length,
-                      int bpp);
 
 inline constexpr int kInflateInputSize = 32768;
 

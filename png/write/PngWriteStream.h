@@ -13,6 +13,7 @@
 #include "png/PngTypes.h"
 #include "png/write/BufferedWriteStream.h"
 #include "png/write/Deflate.h"
+#include "png/write/Filter.h"
 #include "png/write/OutputFormat.h"
 
 namespace talvo {

@@ -8,8 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "png/read/Inflate.h"
+#include "png/Paeth.h"
 #include "png/write/Deflate.h"
+#include "png/write/Filter.h"
 
 namespace talvo {
 namespace {

@@ -5,9 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "png/read/Inflate.h"
+#include "png/read/Unfilter.h"
 #include "png/read/UnfilterSimd.h"
-#include "png/write/Deflate.h"
 
 namespace talvo {
 namespace {
