@@ -1,4 +1,5 @@
 #pragma once
+// EDUVOZA, the PNG codec's exception.
 #include "platform/Exceptions.h"
 
 namespace talvo {

@@ -1,5 +1,6 @@
 #pragma once
-// TDUVOZA: the PNG picture. It keeps the image in an owned bitmap and an
+// TDUVOZA, the PNG picture: a bitmap, an alpha mask and the PNG options.
+// It keeps the image in an owned bitmap and an
 // optional 8-bit alpha mask (bytes 255 - alpha) in a second owned bitmap,
 // carries every PNG option and ancillary value as a field, saves through the
 // encoder and loads through the decoder.

@@ -1,4 +1,5 @@
 #pragma once
+// The records and row hooks TDUVOZA shares with its encoder and decoder.
 // Records and events shared by the PNG picture object, the encoder and the
 // decoder: the time, chromaticity and frame-control records the picture owns
 // and lends to one write or read, and the row hooks.

@@ -1,4 +1,5 @@
 #pragma once
+// TRURCustomReadStream: the buffered read stream base of the decoders.
 // Read-side stream bases. Decoders never read their source directly: they go
 // through TRURCustomReadStream, a forward-only reader with one 64 KiB buffer
 // (none for a memory stream, which is read in place), big-endian values, skips,

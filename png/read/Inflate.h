@@ -1,6 +1,7 @@
 #pragma once
-// The decoder's zlib glue: the inflate context that turns the zlib stream of
-// the image data into filtered rows. It returns int as zlib does: 0 (or 1 at
+// TPNGInflater, the decoder's zlib glue: image data into filtered rows.
+// The inflate context turns the zlib stream of the image data into filtered
+// rows. It returns int as zlib does: 0 (or 1 at
 // the stream end) for success, a negative value for failure; the decoder
 // turns failures into its exception.
 #include <cstdint>

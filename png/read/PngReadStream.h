@@ -1,5 +1,6 @@
 #pragma once
-// TDUVOZAReadStream: the PNG decoder. It checks the signature, walks the
+// TDUVOZAReadStream, the PNG decoder: a PNG stream into a bitmap and alpha mask.
+// It checks the signature, walks the
 // chunks, validates the header, sets up the target bitmap (and the alpha mask,
 // bytes 255 - alpha) at the first image data chunk, inflates and unfilters the
 // rows, places them through the Adam7 passes, converts them to bitmap rows and

@@ -1,7 +1,7 @@
 #pragma once
-// The SIMD unfilter loops, shared by the SSE2 build (png/read/UnfilterSimd.cpp) and
-// the SSE4.1 build (png/read/UnfilterSse41.cpp) through an Ops type that supplies
-// the absolute value and the lane select. Everything here has internal
+// The SIMD unfilter loops, shared by the SSE2 build (png/read/UnfilterSimd.cpp)
+// and the SSE4.1 build (png/read/UnfilterSse41.cpp) through an Ops type that
+// supplies the absolute value and the lane select. Everything here has internal
 // linkage on purpose: each of the two files gets its own copies, compiled for
 // its own instruction set, which the linker can never swap for the other's.
 // x86-64 only; include after <emmintrin.h> or a wider intrinsics header.

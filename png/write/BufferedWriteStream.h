@@ -1,4 +1,5 @@
 #pragma once
+// TRURCustomWriteStream: the buffered write stream base of the encoders.
 // Write-side stream bases of the codec's encoders: a 64 KiB buffer in front
 // of a target stream, big-endian 32-bit output, a staged progress model and a
 // stop flag; and the graphic variant that forwards progress to the source

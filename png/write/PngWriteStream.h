@@ -1,5 +1,6 @@
 #pragma once
-// TDUVOZAWriteStream: writes one bitmap (and optionally an 8-bit alpha mask
+// TDUVOZAWriteStream, the PNG encoder: a bitmap and alpha mask into a PNG stream.
+// It writes one bitmap (and optionally an 8-bit alpha mask
 // holding 255 - alpha) as a complete PNG file: signature, header, ancillary
 // chunks, IDAT chunks of IDATSize bytes each but the last, IEND.
 #include <array>
