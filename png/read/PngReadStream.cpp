@@ -1,6 +1,6 @@
 // The PNG decoder's chunk loop, chunk handlers and header validation.
 // Image data (rows, passes, feed) lives in png/read/ImageData.cpp, the bitmap
-// set-up and transparency in DUVOZAReadTransparency.cpp.
+// set-up and transparency in png/read/Transparency.cpp.
 #include <algorithm>
 #include <cstring>
 #include <vector>
