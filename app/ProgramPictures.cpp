@@ -8,7 +8,7 @@
 #include "platform/Exceptions.h"
 #include "platform/Picture.h"
 #include "platform/Stream.h"
-#include "png/DUVOZA.h"
+#include "png/PngPicture.h"
 
 namespace talvo {
 

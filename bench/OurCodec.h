@@ -7,7 +7,7 @@
 
 #include "bench/BenchCorpus.h"
 #include "platform/Bitmap.h"
-#include "png/DUVOZA.h"
+#include "png/PngPicture.h"
 
 namespace talvo::bench {
 

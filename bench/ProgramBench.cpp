@@ -10,7 +10,7 @@
 #include <stdexcept>
 
 #include "platform/Stream.h"
-#include "png/DUVOZA.h"
+#include "png/PngPicture.h"
 
 namespace talvo::bench {
 namespace {

@@ -8,7 +8,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
-#include "png/DUVOZA.h"
+#include "png/PngPicture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "fuzz/FuzzCheck.h"
 #include "platform/Exceptions.h"
 #include "platform/Stream.h"
-#include "png/DUVOZAStream.h"
+#include "png/read/PngReadStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint8_t> bytes(data, data + size);

@@ -9,8 +9,8 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "platform/Stream.h"
-#include "png/DUVOZA.h"
-#include "png/PngOutputFormat.h"
+#include "png/PngPicture.h"
+#include "png/write/OutputFormat.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// Small stateless helpers shared by the PNG reader and writer: row sizes,
-// nearest palette entries, palette conversion and grey palettes.
+// SFunc: small stateless helpers shared by the PNG reader and writer.
+// Row sizes, nearest palette entries, palette conversion and grey palettes.
 #include <array>
 #include <cstdint>
 

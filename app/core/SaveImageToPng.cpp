@@ -3,7 +3,7 @@
 #include "app/core/DropPipeline.h"
 #include "app/core/FileNames.h"
 #include "platform/SafeFileWrite.h"
-#include "png/DUVOZA.h"
+#include "png/PngPicture.h"
 
 namespace talvo {
 

@@ -19,8 +19,8 @@
 #include "app/core/DropPipeline.h"
 #include "platform/Exceptions.h"
 #include "platform/SafeFileWrite.h"
-#include "png/DUVOZA.h"
-#include "png/DUVOZAError.h"
+#include "png/PngError.h"
+#include "png/PngPicture.h"
 #include "support/TestSupport.h"
 
 namespace talvo {

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "png/DUVOZA.h"
-#include "png/DUVOZAError.h"
-#include "png/DUVOZAMessages.h"
+#include "png/PngError.h"
+#include "png/PngMessages.h"
+#include "png/PngPicture.h"
 #include "png/SFunc.h"
 #include "support/PackedPixels.h"
 #include "support/TestSupport.h"

@@ -7,8 +7,8 @@
 
 #include "platform/Canvas.h"
 #include "platform/Exceptions.h"
-#include "png/DUVOZA.h"
-#include "png/DUVOZAError.h"
+#include "png/PngError.h"
+#include "png/PngPicture.h"
 #include "test_write_support.h"
 
 namespace talvo::test {

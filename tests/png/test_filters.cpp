@@ -8,7 +8,9 @@
 #include <random>
 #include <vector>
 
-#include "png/TkZLIB.h"
+#include "png/Paeth.h"
+#include "png/write/Deflate.h"
+#include "png/write/Filter.h"
 
 namespace talvo {
 namespace {

@@ -5,7 +5,7 @@
 
 #include <random>
 
-#include "png/DUVOZAMessages.h"
+#include "png/PngMessages.h"
 #include "support/png/PngBuilder.h"
 
 namespace talvo {

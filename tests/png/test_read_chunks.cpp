@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "png/DUVOZAMessages.h"
-#include "png/DUVOZAStream.h"
+#include "png/PngMessages.h"
+#include "png/read/PngReadStream.h"
 #include "support/png/PngBuilder.h"
 #include "support/png/PngChunks.h"
 

@@ -9,7 +9,7 @@
 #include <sstream>
 
 #include "platform/Bmp.h"
-#include "png/DUVOZAMessages.h"
+#include "png/PngMessages.h"
 #include "support/TestSupport.h"
 #include "support/png/PngBuilder.h"
 

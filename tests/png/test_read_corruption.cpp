@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Exceptions.h"
-#include "png/DUVOZAStream.h"
+#include "png/read/PngReadStream.h"
 #include "support/TestSupport.h"
 #include "support/png/PngBuilder.h"
 

@@ -11,9 +11,9 @@
 #include <memory>
 
 #include "platform/Picture.h"
-#include "png/DUVOZAMessages.h"
-#include "png/DUVOZARowConvert.h"
-#include "png/DUVOZAStream.h"
+#include "png/PngMessages.h"
+#include "png/read/PngReadStream.h"
+#include "png/read/RowConvert.h"
 #include "support/TestSupport.h"
 #include "support/png/PngBuilder.h"
 

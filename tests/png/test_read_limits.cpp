@@ -15,7 +15,7 @@
 
 #include "platform/Bmp.h"
 #include "platform/BmpFormat.h"
-#include "png/DUVOZAMessages.h"
+#include "png/PngMessages.h"
 #include "support/BmpFiles.h"
 #include "support/png/PngBuilder.h"
 

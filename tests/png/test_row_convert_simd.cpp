@@ -7,8 +7,8 @@
 #include <random>
 #include <vector>
 
-#include "png/DUVOZARowConvert.h"
-#include "png/PngEncodeRow.h"
+#include "png/read/RowConvert.h"
+#include "png/write/RowConvert.h"
 
 namespace talvo {
 namespace {

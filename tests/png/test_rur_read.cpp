@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "png/RURStream.h"
+#include "png/read/BufferedReadStream.h"
 #include "support/TestSupport.h"
 
 namespace talvo {

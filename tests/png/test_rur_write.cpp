@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "png/RURStream.h"
+#include "png/write/BufferedWriteStream.h"
 
 namespace talvo {
 namespace {

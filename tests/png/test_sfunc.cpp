@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/Exceptions.h"
-#include "png/RURStream.h"
+#include "png/PixelFormatBits.h"
 #include "png/SFunc.h"
 
 namespace talvo {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "png/PngUnfilterSimd.h"
-#include "png/TkZLIB.h"
+#include "png/read/Unfilter.h"
+#include "png/read/UnfilterSimd.h"
 
 namespace talvo {
 namespace {

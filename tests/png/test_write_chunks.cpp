@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/Exceptions.h"
-#include "png/DUVOZAError.h"
+#include "png/PngError.h"
 #include "test_write_support.h"
 
 namespace talvo::test {

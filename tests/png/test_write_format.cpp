@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "png/PngEncodeRow.h"
-#include "png/PngOutputFormat.h"
+#include "png/write/OutputFormat.h"
+#include "png/write/RowConvert.h"
 
 namespace talvo {
 namespace {

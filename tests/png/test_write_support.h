@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
-#include "png/DUVOZAWriteStream.h"
 #include "png/PngFormat.h"
+#include "png/write/PngWriteStream.h"
 #include "support/TestSupport.h"
 #include "support/png/LibpngDecoder.h"
 #include "support/png/PngChunks.h"

@@ -10,7 +10,7 @@
 #include "platform/Bmp.h"
 #include "platform/Exceptions.h"
 #include "platform/SafeFileWrite.h"
-#include "png/DUVOZA.h"
+#include "png/PngPicture.h"
 
 namespace talvo::tool {
 namespace {

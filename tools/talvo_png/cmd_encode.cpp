@@ -8,7 +8,7 @@
 #include "Commands.h"
 #include "platform/Bitmap.h"
 #include "platform/SafeFileWrite.h"
-#include "png/DUVOZA.h"
+#include "png/PngPicture.h"
 
 namespace talvo::tool {
 namespace {

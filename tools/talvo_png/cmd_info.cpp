@@ -7,7 +7,7 @@
 
 #include "Commands.h"
 #include "platform/Stream.h"
-#include "png/DUVOZAStream.h"
+#include "png/read/PngReadStream.h"
 
 namespace talvo::tool {
 namespace {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "platform/Stream.h"
-#include "png/DUVOZA.h"
-#include "png/DUVOZAError.h"
+#include "png/PngError.h"
 #include "png/PngFormat.h"
+#include "png/PngPicture.h"
 #include "support/png/PngChunks.h"
 
 namespace talvo::test {
