@@ -73,9 +73,9 @@ std::uint8_t DecodeWithStb(const CorpusFile& file) {
 std::uint8_t DecodeWithLodepng(const CorpusFile& file) {
   unsigned char* raw = nullptr;
   unsigned w = 0, h = 0;
-  const unsigned error = lodepng_decode_memory(&raw, &w, &h, file.bytes.data(), file.bytes.size(),
-                                               static_cast<LodePNGColorType>(file.colorType),
-                                               static_cast<unsigned>(file.bitDepth));
+  const unsigned error =
+      lodepng_decode_memory(&raw, &w, &h, file.bytes.data(), file.bytes.size(),
+                            static_cast<LodePNGColorType>(file.colorType), static_cast<unsigned>(file.bitDepth));
   std::unique_ptr<std::uint8_t, FreeDeleter> pixels(raw);
   if (error) throw std::runtime_error("lodepng failed on " + file.name);
   return pixels.get()[file.pixelBytes / 2];

@@ -73,9 +73,8 @@ std::size_t EncodeWithLibpng(const RawImage& image, PeerFilters filters) {
     throw std::runtime_error("libpng cannot write");
   }
   png_set_write_fn(png, &out, AppendToVector, NoFlush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-               image.bitDepth, image.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), image.bitDepth,
+               image.colorType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!image.paletteRGB.empty()) {
     std::vector<png_color> palette(image.paletteRGB.size() / 3);
     for (std::size_t i = 0; i < palette.size(); ++i)
@@ -103,8 +102,8 @@ std::size_t EncodeWithStb(const RawImage& image) {
     static_cast<std::vector<std::uint8_t>*>(context)->insert(static_cast<std::vector<std::uint8_t>*>(context)->end(),
                                                              bytes, bytes + size);
   };
-  if (!stbi_write_png_to_func(append, &out, image.width, image.height, Channels(image.colorType),
-                              image.pixels.data(), static_cast<int>(image.rowBytes)))
+  if (!stbi_write_png_to_func(append, &out, image.width, image.height, Channels(image.colorType), image.pixels.data(),
+                              static_cast<int>(image.rowBytes)))
     throw std::runtime_error("stb_image_write failed");
   return out.size();
 }

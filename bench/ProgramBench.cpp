@@ -38,8 +38,7 @@ struct Format {
 constexpr Format kFormats[] = {
     {"JPEG q90", "jpeg", ".jpg", 0, 9, "-quality 90 -sampling-factor 2x2", ""},
     {"PNG level 6", "png", ".png", 1, 4,
-     "-define png:compression-level=6 -define png:compression-filter=0 -define png:compression-strategy=0",
-     "PNG24:"}};
+     "-define png:compression-level=6 -define png:compression-filter=0 -define png:compression-strategy=0", "PNG24:"}};
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 

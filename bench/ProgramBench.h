@@ -9,10 +9,10 @@
 namespace talvo::bench {
 
 struct PipelineOptions {
-  std::string program;     // talvo-image-tool
-  std::string bmp;         // the picture both programs convert
-  std::string scratch;     // a folder the runs may fill
-  std::string font;        // the font file ImageMagick draws with
+  std::string program;  // talvo-image-tool
+  std::string bmp;      // the picture both programs convert
+  std::string scratch;  // a folder the runs may fill
+  std::string font;     // the font file ImageMagick draws with
   std::string convert = "/usr/bin/convert";
   int repetitions = 3;
 };

@@ -3,9 +3,8 @@
 // corpus; BMP reading, the stamp, the decoder's peak memory and the whole
 // program against ImageMagick. Prints the tables and the targets, and writes
 // them as Markdown for the README.
-#include <zlib.h>
-
 #include <png.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -60,7 +59,8 @@ struct Totals {
 };
 
 std::string Describe(const CorpusFile& f) {
-  static const std::map<int, std::string> kinds{{0, "grey"}, {2, "RGB"}, {3, "palette"}, {4, "grey+alpha"}, {6, "RGBA"}};
+  static const std::map<int, std::string> kinds{
+      {0, "grey"}, {2, "RGB"}, {3, "palette"}, {4, "grey+alpha"}, {6, "RGBA"}};
   return std::to_string(f.width) + "x" + std::to_string(f.height) + " " + kinds.at(f.colorType) + " " +
          std::to_string(f.bitDepth) + "-bit" + (f.interlaced ? " Adam7" : "");
 }
@@ -75,31 +75,35 @@ std::vector<Target> Decode(const std::vector<CorpusFile>& corpus, int reps, std:
   std::string worstFile;
   for (const CorpusFile& f : corpus) {
     volatile std::uint8_t sink = 0;
-    const std::vector<Contender> contenders{
-        {"ours", [&] {
-          sink = DecodeWithOurs(f);
-          return true;
-        }},
-        {"libpng", [&] {
-          sink = DecodeWithLibpng(f);
-          return true;
-        }},
-        {"spng", [&] {
-          sink = DecodeWithSpng(f);
-          return true;
-        }},
-        {"stb", [&] {
-          sink = DecodeWithStb(f);
-          return true;
-        }},
-        {"lodepng", [&] {
-          sink = DecodeWithLodepng(f);
-          return true;
-        }},
-        {"inflate", [&] {
-          sink = InflateImageData(f);
-          return true;
-        }}};
+    const std::vector<Contender> contenders{{"ours",
+                                             [&] {
+                                               sink = DecodeWithOurs(f);
+                                               return true;
+                                             }},
+                                            {"libpng",
+                                             [&] {
+                                               sink = DecodeWithLibpng(f);
+                                               return true;
+                                             }},
+                                            {"spng",
+                                             [&] {
+                                               sink = DecodeWithSpng(f);
+                                               return true;
+                                             }},
+                                            {"stb",
+                                             [&] {
+                                               sink = DecodeWithStb(f);
+                                               return true;
+                                             }},
+                                            {"lodepng",
+                                             [&] {
+                                               sink = DecodeWithLodepng(f);
+                                               return true;
+                                             }},
+                                            {"inflate", [&] {
+                                               sink = InflateImageData(f);
+                                               return true;
+                                             }}};
     const auto medians = MedianSeconds(contenders, reps);
     totals.Add(static_cast<double>(f.pixelBytes), medians);
     std::vector<std::string> row{f.name, Describe(f)};
@@ -130,8 +134,8 @@ std::vector<Target> Decode(const std::vector<CorpusFile>& corpus, int reps, std:
 
 std::vector<Target> Encode(const std::vector<CorpusFile>& corpus, int reps, std::vector<Table>& tables) {
   Table table{"Encode at zlib level 6, MB/s of input pixels (median of " + std::to_string(reps) + ")",
-              {"file", "ours None", "libpng None", "zlib deflate alone", "ours None time/deflate time",
-               "ours adaptive", "libpng adaptive", "stb_image_write", "lodepng"},
+              {"file", "ours None", "libpng None", "zlib deflate alone", "ours None time/deflate time", "ours adaptive",
+               "libpng adaptive", "stb_image_write", "lodepng"},
               {}};
   Totals totals;
   double worstNone = 1e9, worstAdaptive = 1e9;
@@ -140,35 +144,40 @@ std::vector<Target> Encode(const std::vector<CorpusFile>& corpus, int reps, std:
     const auto picture = LoadPicture(f);
     const RawImage raw = DecodeRaw(EncodeWithOurs(*picture, kOurFilterNone));
     volatile std::size_t sink = 0;
-    const std::vector<Contender> contenders{
-        {"ours None", [&] {
-          sink = EncodeWithOurs(*picture, kOurFilterNone).size();
-          return true;
-        }},
-        {"libpng None", [&] {
-          sink = EncodeWithLibpng(raw, PeerFilters::None);
-          return true;
-        }},
-        {"deflate", [&] {
-          sink = DeflateRows(raw);
-          return true;
-        }},
-        {"ours adaptive", [&] {
-          sink = EncodeWithOurs(*picture, kOurFilterAdaptive).size();
-          return true;
-        }},
-        {"libpng adaptive", [&] {
-          sink = EncodeWithLibpng(raw, PeerFilters::Adaptive);
-          return true;
-        }},
-        {"stb", [&] {
-          sink = EncodeWithStb(raw);
-          return StbCanEncode(raw);
-        }},
-        {"lodepng", [&] {
-          sink = EncodeWithLodepng(raw);
-          return StbCanEncode(raw);
-        }}};
+    const std::vector<Contender> contenders{{"ours None",
+                                             [&] {
+                                               sink = EncodeWithOurs(*picture, kOurFilterNone).size();
+                                               return true;
+                                             }},
+                                            {"libpng None",
+                                             [&] {
+                                               sink = EncodeWithLibpng(raw, PeerFilters::None);
+                                               return true;
+                                             }},
+                                            {"deflate",
+                                             [&] {
+                                               sink = DeflateRows(raw);
+                                               return true;
+                                             }},
+                                            {"ours adaptive",
+                                             [&] {
+                                               sink = EncodeWithOurs(*picture, kOurFilterAdaptive).size();
+                                               return true;
+                                             }},
+                                            {"libpng adaptive",
+                                             [&] {
+                                               sink = EncodeWithLibpng(raw, PeerFilters::Adaptive);
+                                               return true;
+                                             }},
+                                            {"stb",
+                                             [&] {
+                                               sink = EncodeWithStb(raw);
+                                               return StbCanEncode(raw);
+                                             }},
+                                            {"lodepng", [&] {
+                                               sink = EncodeWithLodepng(raw);
+                                               return StbCanEncode(raw);
+                                             }}};
     const auto medians = MedianSeconds(contenders, reps);
     const double bytes = static_cast<double>(raw.pixels.size());
     totals.Add(bytes, medians);
@@ -183,7 +192,8 @@ std::vector<Target> Encode(const std::vector<CorpusFile>& corpus, int reps, std:
   const double floorRatio = totals.seconds[0] / totals.seconds[2];
   const double noneRatio = totals.seconds[1] / totals.seconds[0];
   const double adaptiveRatio = totals.seconds[4] / totals.seconds[3];
-  table.rows.push_back({"all files", rate(0), rate(1), rate(2), Fixed(floorRatio, 3) + "x", rate(3), rate(4), "-", "-"});
+  table.rows.push_back(
+      {"all files", rate(0), rate(1), rate(2), Fixed(floorRatio, 3) + "x", rate(3), rate(4), "-", "-"});
   tables.push_back(table);
   return {{"encode None time <= 1.05x bare deflate", Fixed(floorRatio, 3) + "x", floorRatio <= 1.05},
           {"encode None >= libpng None", Fixed(noneRatio, 2) + "x (worst file " + Fixed(worstNone, 2) + "x)",
@@ -214,7 +224,8 @@ std::vector<Target> BmpAndStamp(const std::string& path, int reps, std::vector<T
   TBitmap bitmap;
   ReadBmpFromMemory(bytes, bitmap);
   const double pixelBytes = static_cast<double>(bitmap.RowBytes()) * bitmap.Height();
-  const auto read = MedianSeconds({{"read", [&] {
+  const auto read = MedianSeconds({{"read",
+                                    [&] {
                                       TBitmap b;
                                       ReadBmpFromMemory(bytes, b);
                                       return true;
@@ -303,20 +314,31 @@ int main(int argc, char** argv) {
     Options o;
     for (int i = 1; i + 1 < argc; i += 2) {
       const std::string key = argv[i], value = argv[i + 1];
-      if (key == "--corpus") o.corpus = value;
-      else if (key == "--bmp") o.bmp = value;
-      else if (key == "--markdown") o.markdown = value;
-      else if (key == "--program") o.pipeline.program = value;
-      else if (key == "--font") o.pipeline.font = value;
-      else if (key == "--scratch") o.pipeline.scratch = value;
-      else if (key == "--reps") o.repetitions = std::stoi(value);
-      else if (key == "--encode-reps") o.encodeRepetitions = std::stoi(value);
-      else if (key == "--parts") o.parts = value;
-      else throw std::runtime_error("unknown option " + key);
+      if (key == "--corpus")
+        o.corpus = value;
+      else if (key == "--bmp")
+        o.bmp = value;
+      else if (key == "--markdown")
+        o.markdown = value;
+      else if (key == "--program")
+        o.pipeline.program = value;
+      else if (key == "--font")
+        o.pipeline.font = value;
+      else if (key == "--scratch")
+        o.pipeline.scratch = value;
+      else if (key == "--reps")
+        o.repetitions = std::stoi(value);
+      else if (key == "--encode-reps")
+        o.encodeRepetitions = std::stoi(value);
+      else if (key == "--parts")
+        o.parts = value;
+      else
+        throw std::runtime_error("unknown option " + key);
     }
     if (o.corpus.empty()) {
       std::cerr << "usage: talvo_bench --corpus DIR [--bmp FILE.bmp] [--program talvo-image-tool --font FILE "
-                   "--scratch DIR] [--reps N] [--encode-reps N] [--parts decode,encode,memory,bmp,program] [--markdown OUT.md]\n";
+                   "--scratch DIR] [--reps N] [--encode-reps N] [--parts decode,encode,memory,bmp,program] [--markdown "
+                   "OUT.md]\n";
       return 2;
     }
     return Run(std::filesystem::read_symlink("/proc/self/exe").string(), o);

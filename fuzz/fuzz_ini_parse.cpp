@@ -20,8 +20,7 @@ using talvo::fuzz::Require;
 // A folder of this process's own under the temporary folder, removed at exit.
 class ScratchFolder {
  public:
-  ScratchFolder()
-      : path_(std::filesystem::temp_directory_path() / ("talvo-fuzz-ini-" + std::to_string(::getpid()))) {
+  ScratchFolder() : path_(std::filesystem::temp_directory_path() / ("talvo-fuzz-ini-" + std::to_string(::getpid()))) {
     std::filesystem::create_directories(path_);
   }
   ~ScratchFolder() {

@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   original.CompressionLevel = input.Range(-1, 9);
   // The encoder accepts image data chunks of 256 to 100000 bytes.
   original.IDATSize = 256 + (input.Byte() << 8 | input.Byte());
-  const bool greyable = format == TPixelFormat::pf8bit || format == TPixelFormat::pf24bit ||
-                        format == TPixelFormat::pf32bit;
+  const bool greyable =
+      format == TPixelFormat::pf8bit || format == TPixelFormat::pf24bit || format == TPixelFormat::pf32bit;
   original.Grayscale = input.Flag() && greyable;
   const bool withMask = input.Flag() && !talvo::IsIndexed(format);
   // RGB565 output is only lossless for pictures that were RGB565 to begin with.

@@ -15,9 +15,12 @@ int IndexBits(TPixelFormat f) { return StorageBits(f); }
 
 std::uint32_t ReadIndex(const std::uint8_t* row, int x, int bits) {
   switch (bits) {
-    case 1: return (row[x >> 3] >> (7 - (x & 7))) & 1u;
-    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu;
-    default: return row[x];
+    case 1:
+      return (row[x >> 3] >> (7 - (x & 7))) & 1u;
+    case 4:
+      return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0xFu;
+    default:
+      return row[x];
   }
 }
 
@@ -33,7 +36,8 @@ void WriteIndex(std::uint8_t* row, int x, int bits, std::uint32_t index) {
       row[x >> 1] = static_cast<std::uint8_t>((row[x >> 1] & ~(0xFu << shift)) | ((index & 0xFu) << shift));
       break;
     }
-    default: row[x] = static_cast<std::uint8_t>(index);
+    default:
+      row[x] = static_cast<std::uint8_t>(index);
   }
 }
 
@@ -56,8 +60,10 @@ TColor ReadColor(const std::uint8_t* row, int x, TPixelFormat format, const TPal
       const unsigned w = row[2 * x] | (row[2 * x + 1] << 8);
       return RGBColor(Expand5((w >> 11) & 31), Expand6((w >> 5) & 63), Expand5(w & 31));
     }
-    case TPixelFormat::pf32bit: return RGBColor(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-    default: return RGBColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
+    case TPixelFormat::pf32bit:
+      return RGBColor(row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+    default:
+      return RGBColor(row[3 * x + 2], row[3 * x + 1], row[3 * x]);
   }
 }
 
@@ -158,8 +164,8 @@ void TBitmap::SetSize(int width, int height) {
   const int keepRows = std::min(height, height_);
   const int keepBytes = std::min(stride, stride_);
   for (int y = 0; y < keepRows; ++y)
-    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * stride, pixels_.data() + static_cast<std::size_t>(y) * stride_,
-                static_cast<std::size_t>(keepBytes));
+    std::memcpy(pixels.data() + static_cast<std::size_t>(y) * stride,
+                pixels_.data() + static_cast<std::size_t>(y) * stride_, static_cast<std::size_t>(keepBytes));
   pixels_ = std::move(pixels);
   width_ = width;
   height_ = height;
@@ -235,9 +241,7 @@ TCanvas& TBitmap::Canvas() {
   return *canvas_;
 }
 
-void TBitmap::LoadFromStream(TStream& stream) {
-  ReadBmp(stream, *this);
-}
+void TBitmap::LoadFromStream(TStream& stream) { ReadBmp(stream, *this); }
 
 void TBitmap::SaveToStream(TStream& stream) { WriteBmp(stream, *this); }
 

@@ -13,7 +13,8 @@ namespace {
 std::string Normalise(const std::string& extension) {
   std::string ext = extension;
   if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
 }
 
@@ -23,7 +24,9 @@ struct Registry {
   std::mutex mutex;
   std::vector<TFileFormat> formats;
 
-  Registry() { formats.push_back({"bmp", "Bitmaps", [] { return std::make_unique<TBitmap>(); }}); }
+  Registry() {
+    formats.push_back({"bmp", "Bitmaps", [] { return std::make_unique<TBitmap>(); }});
+  }
 
   static Registry& Instance() {
     static Registry registry;
@@ -42,11 +45,13 @@ std::string LowerExtensionOf(const std::string& path) {
 TPicture::TPicture() = default;
 TPicture::~TPicture() = default;
 
-void TPicture::RegisterFileFormat(const std::string& extension, const std::string& description, TGraphicFactory create) {
+void TPicture::RegisterFileFormat(const std::string& extension, const std::string& description,
+                                  TGraphicFactory create) {
   auto& registry = Registry::Instance();
   std::lock_guard lock(registry.mutex);
   const auto ext = Normalise(extension);
-  auto it = std::find_if(registry.formats.begin(), registry.formats.end(), [&](const auto& f) { return f.Extension == ext; });
+  auto it =
+      std::find_if(registry.formats.begin(), registry.formats.end(), [&](const auto& f) { return f.Extension == ext; });
   if (it != registry.formats.end())
     *it = {ext, description, std::move(create)};
   else

@@ -109,7 +109,9 @@ std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
 }
 
 std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET : origin == TSeekOrigin::soCurrent ? SEEK_CUR : SEEK_END;
+  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                     : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                        : SEEK_END;
   const auto r = ::lseek(fd_, offset, whence);
   if (r < 0) throw EStreamError(std::string("Seek error: ") + std::strerror(errno));
   return r;
@@ -121,7 +123,8 @@ void TFileStream::SetSize(std::int64_t size) {
 }
 
 void TFileStream::Sync() {
-  if (::fsync(fd_) != 0 && errno != EINVAL) throw EWriteError(std::string("Cannot flush file: ") + std::strerror(errno));
+  if (::fsync(fd_) != 0 && errno != EINVAL)
+    throw EWriteError(std::string("Cannot flush file: ") + std::strerror(errno));
 }
 
 // ---- memory streams ----
@@ -189,7 +192,8 @@ void TMemoryStream::LoadFromStream(TStream& source) {
 }
 
 void TMemoryStream::SaveToFile(const std::string& path) const {
-  WriteFileAtomically(path, [this](TStream& out) { out.WriteBuffer(bytes_.data(), static_cast<std::int64_t>(bytes_.size())); });
+  WriteFileAtomically(
+      path, [this](TStream& out) { out.WriteBuffer(bytes_.data(), static_cast<std::int64_t>(bytes_.size())); });
 }
 
 TReadOnlyMemoryStream::TReadOnlyMemoryStream(std::span<const std::uint8_t> bytes) {

@@ -4,13 +4,20 @@ namespace talvo {
 
 TPixelFormat BitsToPixelFormat(int Bits) {
   switch (Bits) {
-    case 1: return TPixelFormat::pf1bit;
-    case 4: return TPixelFormat::pf4bit;
-    case 8: return TPixelFormat::pf8bit;
-    case 15: return TPixelFormat::pf15bit;
-    case 16: return TPixelFormat::pf16bit;
-    case 32: return TPixelFormat::pf32bit;
-    default: return TPixelFormat::pf24bit;
+    case 1:
+      return TPixelFormat::pf1bit;
+    case 4:
+      return TPixelFormat::pf4bit;
+    case 8:
+      return TPixelFormat::pf8bit;
+    case 15:
+      return TPixelFormat::pf15bit;
+    case 16:
+      return TPixelFormat::pf16bit;
+    case 32:
+      return TPixelFormat::pf32bit;
+    default:
+      return TPixelFormat::pf24bit;
   }
 }
 

@@ -26,8 +26,7 @@ bool HasSsse3() {
   return x;
 }
 
-[[gnu::target("ssse3")]] int RGBA8ToBGR(const std::uint8_t* src, int pixels, std::uint8_t* out,
-                                        std::uint8_t* alpha) {
+[[gnu::target("ssse3")]] int RGBA8ToBGR(const std::uint8_t* src, int pixels, std::uint8_t* out, std::uint8_t* alpha) {
   const __m128i colour = _mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
   const __m128i alphas = _mm_setr_epi8(3, 7, 11, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
   const __m128i ones = _mm_set1_epi8(-1);

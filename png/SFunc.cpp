@@ -17,7 +17,8 @@ int NearestPaletteIndex(const TPaletteEntry* Entries, TColor Color, int Count) {
   int best = 0;
   int bestDistance = 16777216;
   for (int i = 0; i < Count; ++i) {
-    const int distance = kAbsDifference[(Entries[i].peRed - red) & 511] + kAbsDifference[(Entries[i].peGreen - green) & 511] +
+    const int distance = kAbsDifference[(Entries[i].peRed - red) & 511] +
+                         kAbsDifference[(Entries[i].peGreen - green) & 511] +
                          kAbsDifference[(Entries[i].peBlue - blue) & 511];
     if (distance == 0) return i;
     if (distance < bestDistance) {

@@ -256,7 +256,8 @@ void TDUVOZAReadStream::DecodeRows() {
         std::uint8_t* row = batch + k * rowBytes;
         const std::uint8_t* above = k == 0 ? prior : row - rowBytes;
         std::uint8_t* next = row + rowBytes;
-        if (k + 1 < ready && UnfilterRowPairSimd(row[0], row + 1, next[0], next + 1, above + 1, rowBytes - 1, filterBpp))
+        if (k + 1 < ready &&
+            UnfilterRowPairSimd(row[0], row + 1, next[0], next + 1, above + 1, rowBytes - 1, filterBpp))
           ++k;
         else if (UnfilterRow(row[0], row + 1, above + 1, rowBytes - 1, filterBpp) < 0)
           ready = k;

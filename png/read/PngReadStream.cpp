@@ -1,6 +1,8 @@
 // The PNG decoder's chunk loop, chunk handlers and header validation.
 // Image data (rows, passes, feed) lives in png/read/ImageData.cpp, the bitmap
 // set-up and transparency in png/read/Transparency.cpp.
+#include "png/read/PngReadStream.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -9,7 +11,6 @@
 #include "png/PngFormat.h"
 #include "png/PngMessages.h"
 #include "png/ScopeExit.h"
-#include "png/read/PngReadStream.h"
 
 namespace talvo {
 namespace {

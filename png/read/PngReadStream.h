@@ -110,7 +110,7 @@ class TDUVOZAReadStream : public TRURCustomGraphicReadStream {
 
   TPNGInflater Inflater;
   std::unique_ptr<TRowBlock> RowBlock;
-  bool AlphaChannel = false;  // the rows carry alpha samples (colour types 4 and 6)
+  bool AlphaChannel = false;     // the rows carry alpha samples (colour types 4 and 6)
   std::int32_t SampleDepth = 0;  // bits per sample as the header gives them
   TRowConverter RowConverter = nullptr;
   TRowPlacer PassPlacer = nullptr;

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <sstream>
 
-#include "support/BmpFiles.h"
 #include "ImageDecoders.h"
 #include "app/core/BatchMode.h"
+#include "support/BmpFiles.h"
 #include "support/TestSupport.h"
 
 namespace talvo {
@@ -54,7 +54,8 @@ TEST(BatchModeTest, UsesTheSettingsOfTheIniFileAndLeavesItAlone) {
 // the second it was written.
 std::vector<std::uint8_t> WithoutTimeStamp(std::vector<std::uint8_t> bytes) {
   for (std::size_t at = 8; at + 12 <= bytes.size();) {
-    const std::size_t length = (std::size_t{bytes[at]} << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
+    const std::size_t length =
+        (std::size_t{bytes[at]} << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
     if (std::equal(bytes.begin() + at + 4, bytes.begin() + at + 8, "tIME"))
       std::fill_n(bytes.begin() + at + 8, std::min(length + 4, bytes.size() - at - 8), 0);
     at += 12 + length;
@@ -94,7 +95,8 @@ TEST(BatchModeTest, ParallelRunsWriteTheSameFilesAndLinesInPathOrder) {
       lines.push_back(err.str());
       auto& written = outputs.emplace_back();
       for (const char* name : {"g", "c", "e", "f"})
-        written.push_back(WithoutTimeStamp(ReadWholeFile(dir / (std::string(name) + (format[0] == '0' ? ".jpg" : ".png")))));
+        written.push_back(
+            WithoutTimeStamp(ReadWholeFile(dir / (std::string(name) + (format[0] == '0' ? ".jpg" : ".png")))));
     }
     EXPECT_EQ(lines[0],
               "エラー: なんか変なものが渡されたよ（-ω-）\n"

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <functional>
 
-#include "support/BmpFiles.h"
 #include "PipelineFixture.h"
 #include "app/core/DropPipeline.h"
+#include "support/BmpFiles.h"
 #include "support/TestSupport.h"
 
 namespace talvo {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "support/BmpFiles.h"
 #include "FileSizeLimit.h"
 #include "ImageDecoders.h"
 #include "PipelineFixture.h"
 #include "app/core/DropPipeline.h"
 #include "app/core/StampNotice.h"
 #include "platform/Canvas.h"
+#include "support/BmpFiles.h"
 #include "support/TestSupport.h"
 
 namespace talvo {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "support/BmpFiles.h"
 #include "FileSizeLimit.h"
 #include "PipelineFixture.h"
 #include "app/core/BatchMode.h"
@@ -21,6 +20,7 @@
 #include "platform/SafeFileWrite.h"
 #include "png/PngError.h"
 #include "png/PngPicture.h"
+#include "support/BmpFiles.h"
 #include "support/TestSupport.h"
 
 namespace talvo {

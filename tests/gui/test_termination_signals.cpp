@@ -14,8 +14,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/BmpFiles.h"
 #include "app/TestTextFile.h"
+#include "support/BmpFiles.h"
 #include "support/TestSupport.h"
 
 extern char** environ;

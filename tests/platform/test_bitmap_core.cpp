@@ -54,12 +54,16 @@ TEST(Bitmap, RefusesSizesBeyondTheLimit) {
 }
 
 TEST(Bitmap, ConvertsEveryFormatToBlueGreenRed) {
-  struct Case { TPixelFormat format; std::vector<std::uint8_t> pixel; TColor expected; };
+  struct Case {
+    TPixelFormat format;
+    std::vector<std::uint8_t> pixel;
+    TColor expected;
+  };
   const std::vector<Case> cases = {
       {TPixelFormat::pf32bit, {0x10, 0x20, 0x30, 0x99}, RGBColor(0x30, 0x20, 0x10)},
-      {TPixelFormat::pf16bit, {0x00, 0xF8}, RGBColor(255, 0, 0)},   // red 5 bits all set
-      {TPixelFormat::pf16bit, {0xE0, 0x07}, RGBColor(0, 255, 0)},   // green 6 bits all set
-      {TPixelFormat::pf15bit, {0x1F, 0x00}, RGBColor(0, 0, 255)},   // blue 5 bits all set
+      {TPixelFormat::pf16bit, {0x00, 0xF8}, RGBColor(255, 0, 0)},  // red 5 bits all set
+      {TPixelFormat::pf16bit, {0xE0, 0x07}, RGBColor(0, 255, 0)},  // green 6 bits all set
+      {TPixelFormat::pf15bit, {0x1F, 0x00}, RGBColor(0, 0, 255)},  // blue 5 bits all set
       {TPixelFormat::pf15bit, {0x00, 0x7C}, RGBColor(255, 0, 0)},
   };
   for (const auto& c : cases) {

@@ -73,8 +73,8 @@ TEST(DecodeBatches, RowsBeforeABreakArePlacedAndNoneAfterIt) {
     ASSERT_EQ(broken.Height(), kHeight) << c.what;
     const auto rowBytes = static_cast<std::size_t>(3 * kWidth);
     for (int y = 0; y < c.placedRows; ++y)
-      ASSERT_TRUE(std::equal(broken.Bitmap().ScanLine(y), broken.Bitmap().ScanLine(y) + rowBytes,
-                             whole.Bitmap().ScanLine(y)))
+      ASSERT_TRUE(
+          std::equal(broken.Bitmap().ScanLine(y), broken.Bitmap().ScanLine(y) + rowBytes, whole.Bitmap().ScanLine(y)))
           << c.what << ": row " << y;
     EXPECT_FALSE(std::equal(broken.Bitmap().ScanLine(c.placedRows), broken.Bitmap().ScanLine(c.placedRows) + rowBytes,
                             whole.Bitmap().ScanLine(c.placedRows)))

@@ -63,7 +63,8 @@ std::string LoadInChild(const std::function<void()>& load, long& growthKiB) {
   ::close(pipeEnds[1]);
   std::string report;
   char buffer[256];
-  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+    report.append(buffer, static_cast<std::size_t>(n));
   ::close(pipeEnds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -140,8 +141,7 @@ TEST(ReadLimits, ChunkLengthsBeyondTheFileEndTheReadCleanly) {
   // Signature (8) and header chunk (25) come first.
   constexpr std::size_t kFirstChunkAfterHeader = 33;
   const Bytes plain = PngBuilder().Header(4, 4, 8, 0).ImageData(rows).End().bytes;
-  const Bytes commented =
-      PngBuilder().Header(4, 4, 8, 0).Chunk("tEXt", Bytes{'a', 0, 'b'}).ImageData(rows).End().bytes;
+  const Bytes commented = PngBuilder().Header(4, 4, 8, 0).Chunk("tEXt", Bytes{'a', 0, 'b'}).ImageData(rows).End().bytes;
   struct Case {
     const char* what;
     Bytes file;
@@ -154,8 +154,7 @@ TEST(ReadLimits, ChunkLengthsBeyondTheFileEndTheReadCleanly) {
        messages::kPngReadImageError},
       {"image data of a length the format forbids", withLength(plain, kFirstChunkAfterHeader, 0x80000000u), ""},
       {"image data of length 2^32 - 1", withLength(plain, kFirstChunkAfterHeader, 0xFFFFFFFFu), ""},
-      {"text before the image data running past the end", withLength(commented, kFirstChunkAfterHeader, 1 << 20),
-       ""},
+      {"text before the image data running past the end", withLength(commented, kFirstChunkAfterHeader, 1 << 20), ""},
   };
   for (const Case& c : cases) {
     TDUVOZA picture;

@@ -8,7 +8,9 @@ namespace talvo {
 namespace {
 
 TEST(ScanlineSize, RoundsRowsUpToFourBytes) {
-  struct Case { int width, bits, bytes; };
+  struct Case {
+    int width, bits, bytes;
+  };
   for (const auto& c : {Case{1, 1, 4}, Case{3, 24, 12}, Case{5, 8, 8}, Case{0, 24, 0}, Case{33, 1, 8}, Case{7, 4, 4},
                         Case{9, 4, 8}, Case{2, 15, 4}, Case{3, 16, 8}, Case{3, 32, 12}})
     EXPECT_EQ(ScanlineSize(c.width, c.bits), c.bytes) << c.width << "x" << c.bits;
@@ -49,7 +51,9 @@ TEST(PaletteHelpers, ConvertBetweenQuadsAndPalettes) {
 }
 
 TEST(MakeGrayPalette, BuildsTheRampOfEachDepth) {
-  struct Case { int depth, count, step; };
+  struct Case {
+    int depth, count, step;
+  };
   for (const auto& c : {Case{1, 2, 255}, Case{2, 4, 85}, Case{4, 16, 17}, Case{8, 256, 1}, Case{16, 256, 1}}) {
     TRGBQuad quads[256];
     ASSERT_EQ(MakeGrayPalette(quads, c.depth), c.count) << c.depth;

@@ -145,9 +145,8 @@ TEST(UnfilterRow, SimdPathsMatchTheScalarPathOnRandomRows) {
         Row scalar = data;
         EXPECT_EQ(UnfilterRowScalar(type, scalar.data(), prior.data(), length, bpp), 0);
         for (const auto& [level, name] : kSimdLevels) {
-          const std::string what =
-              std::string(name) + " bpp " + std::to_string(bpp) + " type " + std::to_string(type) + " pixels " +
-              std::to_string(pixels);
+          const std::string what = std::string(name) + " bpp " + std::to_string(bpp) + " type " + std::to_string(type) +
+                                   " pixels " + std::to_string(pixels);
           const bool expected = SimdLevelAvailable(level) && SimdCovers(type, bpp);
           Row simd = data;
           EXPECT_EQ(UnfilterRowAt(level, type, simd.data(), prior.data(), length, bpp), expected) << what;

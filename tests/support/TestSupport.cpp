@@ -12,8 +12,8 @@ std::filesystem::path PngSuiteDir() { return TALVO_PNGSUITE_DIR; }
 ScratchDir::ScratchDir() {
   std::random_device rd;
   for (int attempt = 0; attempt < 100; ++attempt) {
-    auto candidate = std::filesystem::temp_directory_path() /
-                     ("talvo-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+    auto candidate =
+        std::filesystem::temp_directory_path() / ("talvo-test-" + std::to_string(rd()) + "-" + std::to_string(rd()));
     if (std::filesystem::create_directory(candidate)) {
       path_ = candidate;
       return;

@@ -1,9 +1,9 @@
 #pragma once
 // Small helpers shared by the test suites: fixture paths and scratch folders.
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
-#include <cstdint>
 
 namespace talvo::test {
 
