@@ -3,6 +3,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+# Formatting first: it takes seconds and needs no build.
+bash scripts/check-format.sh
 cmake --preset release
 cmake --build --preset release
 ctest --preset release
