@@ -1,5 +1,6 @@
 #pragma once
-// The settings record and the version query.
+// KirrunSetting, the settings record ("Kirrun" is the product's old name), and
+// the version query.
 #include <cstdint>
 #include <string>
 
