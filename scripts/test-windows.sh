@@ -27,7 +27,8 @@ wineserver=$(dirname "$wine64")/wineserver
 # One wine server for the whole run, and the prefix's background services
 # started now with their output going nowhere: a service started by a test
 # program would inherit its output pipe and keep CTest waiting for its end.
-"$wineserver" -p </dev/null >/dev/null 2>&1
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true # fails when one runs already
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 "$wine64" wineboot -u </dev/null >/dev/null 2>&1
 "$wine64" cmd /c exit </dev/null >/dev/null 2>&1
