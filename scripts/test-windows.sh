@@ -34,3 +34,11 @@ trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 "$wine64" cmd /c exit </dev/null >/dev/null 2>&1
 
 ctest --preset windows "$@"
+
+# The codec's bytes on both systems, when the Linux build is there
+# (scripts/test.sh builds it first).
+if [ -x build/release/tools/talvo-png ]; then
+  bash tests/windows/codec_parity.sh build/release/tools/talvo-png build/windows/tools/talvo-png.exe tests/data
+else
+  echo "codec parity skipped: no Linux build in build/release (cmake --preset release)"
+fi
