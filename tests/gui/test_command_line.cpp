@@ -147,7 +147,7 @@ std::string ManText(const std::string& roff) {
 
 // The entries of the page's option and command lists (not its examples or files).
 std::set<std::string> ManTerms(const std::filesystem::path& page) {
-  static const std::set<std::string> kListSections{".SH OPTIONS", ".SH COMMANDS", ".SH オプション"};
+  static const std::set<std::string> kListSections{".SH OPTIONS", ".SH COMMANDS", ".SH オプション", ".SH コマンド"};
   std::set<std::string> terms;
   std::ifstream in(page);
   bool inList = false;
@@ -169,6 +169,7 @@ TEST(CommandLineTest, ManualPagesListWhatTheHelpTextsList) {
       {TALVO_IMAGE_TOOL_PATH, "talvo-image-tool.1"},
       {TALVO_IMAGE_TOOL_PATH, "talvo-image-tool.ja.1"},
       {TALVO_PNG_TOOL_PATH, "talvo-png.1"},
+      {TALVO_PNG_TOOL_PATH, "talvo-png.ja.1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);
