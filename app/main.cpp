@@ -76,6 +76,7 @@ int RunWindow(char* programPath, const std::vector<std::string>& paths) {
 
 int main(int argc, char** argv) {
   talvo::RemoveTemporaryFilesOnTermination();
+  talvo::IgnoreFileSizeLimitSignal();
   const talvo::CommandLine line = talvo::ParseCommandLine(ArgumentsFrom(1, argc, argv));
   switch (line.action) {
     case talvo::CommandLine::Action::Help:

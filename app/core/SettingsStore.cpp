@@ -74,6 +74,14 @@ TIniFile OpenOrEmpty(const std::string& path) {
   }
 }
 
+// The settings folder comes into being with the first file written to it.
+// Any failure shows when the file itself cannot be created there.
+void CreateFolderOf(const std::string& path) {
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code error;
+  if (!folder.empty()) std::filesystem::create_directories(folder, error);
+}
+
 }  // namespace
 
 std::string IniPathForExecutable(const std::string& exePath) {
@@ -84,9 +92,7 @@ std::string IniPathForExecutable(const std::string& exePath) {
       ::access(folder.c_str(), W_OK) == 0)
     return ChangeFileExt(exePath, kIniExtension);
 
-  const std::filesystem::path configFolder = std::filesystem::path(UserConfigFolder()) / kConfigFolderName;
-  std::filesystem::create_directories(configFolder, error);
-  return (configFolder / kConfigFileName).string();
+  return (std::filesystem::path(UserConfigFolder()) / kConfigFolderName / kConfigFileName).string();
 }
 
 std::optional<WindowPosition> LoadSettings(const std::string& iniPath, KirrunSetting& setting) {
@@ -114,6 +120,7 @@ std::optional<WindowPosition> LoadSettings(const std::string& iniPath, KirrunSet
 bool SaveSettings(const std::string& iniPath, const KirrunSetting& setting, WindowPosition current) {
   try {
     TIniFile ini(iniPath);
+    CreateFolderOf(iniPath);
     ini.WriteBool(kBasic, kRestoreKey, setting.restore_window);
     ini.WriteInteger(kColors, kBackColorKey, setting.back_color);
     ini.WriteInteger(kColors, kWordColorKey, setting.word_color);

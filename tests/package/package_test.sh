@@ -242,7 +242,8 @@ install_and_remove() {
   cp "$bmp" "$data/picture.bmp"
   run_batch "/usr/bin/$kProgram" "$config" "$data/picture.bmp"
   expect_picture "$data/picture.jpg" "$kJpegSignature"
-  [ -d "$config/$kProgram" ] || fail "the installed program did not make its folder in $config"
+  # A batch run never writes settings, so it makes no folder for them.
+  [ ! -e "$config/$kProgram" ] || fail "a batch run of the installed program made its folder in $config"
 
   # The installed program reads its settings from the user's folder, never
   # from beside itself, even though root could write /usr/bin.
