@@ -238,6 +238,28 @@ TColor TBitmap::Pixel(int x, int y) const {
   return ReadColor(ScanLine(y), x, format_, palette_);
 }
 
+int TBitmap::HighestIndexInUse() const {
+  if (Empty() || !IsIndexed(format_)) return -1;
+  const int bits = BitsPerPixel();
+  const int top = (1 << bits) - 1;
+  // Whole bytes first; the pixels of a partly used last byte one by one, so
+  // that whatever its unused bits hold does not count.
+  const int pixelsPerByte = 8 / bits;
+  const int wholeBytes = width_ / pixelsPerByte;
+  int highest = 0;
+  for (int y = 0; y < height_ && highest < top; ++y) {
+    const std::uint8_t* row = ScanLine(y);
+    for (int i = 0; i < wholeBytes; ++i) {
+      const unsigned byte = row[i];
+      const unsigned inByte = bits == 8 ? byte : bits == 4 ? std::max(byte >> 4, byte & 0xFu) : (byte != 0 ? 1u : 0u);
+      highest = std::max(highest, static_cast<int>(inByte));
+    }
+    for (int x = wholeBytes * pixelsPerByte; x < width_; ++x)
+      highest = std::max(highest, static_cast<int>(ReadIndex(row, x, bits)));
+  }
+  return highest;
+}
+
 std::unique_ptr<TBitmap> TBitmap::CopyAs24Bit() const {
   auto copy = std::make_unique<TBitmap>();
   copy->Assign(*this);

@@ -75,6 +75,9 @@ class TBitmap : public TGraphic {
 
   // The colour of one pixel as 0x00BBGGRR (palette entries resolved).
   TColor Pixel(int x, int y) const;
+  // The highest palette index any pixel holds; -1 for a bitmap without
+  // pixels or of a format without indices.
+  int HighestIndexInUse() const;
 
   // A new bitmap holding a 24-bit (BGR) copy of this one.
   std::unique_ptr<TBitmap> CopyAs24Bit() const;
