@@ -207,10 +207,11 @@ std::vector<Target> Encode(const std::vector<CorpusFile>& corpus, int reps, std:
 // (its growth counted from the same conversion of a 1 x 1 picture).
 std::vector<Target> Memory(const std::string& self, const std::vector<CorpusFile>& corpus, const Options& o,
                            std::vector<Table>& tables) {
-  Table table{"Peak memory (KiB, one child process per run): the decoder from a file stream, the program's stamp "
-              "and save",
-              {"file", "peak growth", "bitmap and mask", "beyond the bitmap", "peak resident"},
-              {}};
+  Table table{
+      "Peak memory (KiB, one child process per run): the decoder from a file stream, the program's stamp "
+      "and save",
+      {"file", "peak growth", "bitmap and mask", "beyond the bitmap", "peak resident"},
+      {}};
   long worst = 0;
   for (const CorpusFile& f : corpus) {
     const DecodePeak peak = MeasureDecodePeak(self, o.corpus + "/" + f.name + ".png");
@@ -232,8 +233,8 @@ std::vector<Target> Memory(const std::string& self, const std::vector<CorpusFile
                             std::to_string(peak.peakKiB)});
       if (peak.output == "PNG") {
         const double ratio = peak.bitmapKiB > 0 ? static_cast<double>(growth) / peak.bitmapKiB : 0.0;
-        targets.push_back({"program PNG save peak <= 1.1x the bitmap", Fixed(ratio, 3) + "x",
-                           peak.peakKiB > 0 && ratio <= 1.1});
+        targets.push_back(
+            {"program PNG save peak <= 1.1x the bitmap", Fixed(ratio, 3) + "x", peak.peakKiB > 0 && ratio <= 1.1});
       }
     }
   }

@@ -67,8 +67,8 @@ void MakeColorsExact(TBitmap& bitmap, std::span<const TColor> colors) {
   if (IsIndexed(format)) {
     MakeIndexedColorsExact(bitmap, wanted);
   } else if (format == TPixelFormat::pf15bit || format == TPixelFormat::pf16bit) {
-    const bool exact = std::all_of(wanted.begin(), wanted.end(),
-                                   [format](TColor rgb) { return SurvivesWordFormat(rgb, format); });
+    const bool exact =
+        std::all_of(wanted.begin(), wanted.end(), [format](TColor rgb) { return SurvivesWordFormat(rgb, format); });
     if (!exact) bitmap.SetPixelFormat(TPixelFormat::pf24bit);
   }
 }

@@ -61,8 +61,6 @@ std::uint8_t* TPixelBuffer::data() {
   return block_.get();
 }
 
-bool TPixelBuffer::SharesWith(const TPixelBuffer& other) const {
-  return block_ != nullptr && block_ == other.block_;
-}
+bool TPixelBuffer::SharesWith(const TPixelBuffer& other) const { return block_ != nullptr && block_ == other.block_; }
 
 }  // namespace talvo

@@ -121,10 +121,10 @@ TEST(Bitmap, HighestIndexInUseReadsOnlyPixelsNotRowPadding) {
     int expected;
   };
   const std::vector<Case> cases = {
-      {TPixelFormat::pf8bit, 3, {4, 9, 2, 0xFF}, 9},        // the fourth byte is padding
+      {TPixelFormat::pf8bit, 3, {4, 9, 2, 0xFF}, 9},           // the fourth byte is padding
       {TPixelFormat::pf4bit, 3, {0x12, 0x7F, 0xFF, 0xFF}, 7},  // low nibble of byte 1 is past the width
       {TPixelFormat::pf4bit, 4, {0x12, 0x7F}, 15},
-      {TPixelFormat::pf1bit, 3, {0x1F, 0xFF}, 0},            // only the top three bits are pixels
+      {TPixelFormat::pf1bit, 3, {0x1F, 0xFF}, 0},  // only the top three bits are pixels
       {TPixelFormat::pf1bit, 3, {0x20}, 1},
       {TPixelFormat::pf1bit, 9, {0x00, 0x80}, 1},
       {TPixelFormat::pf24bit, 3, {9, 9, 9}, -1},

@@ -23,8 +23,7 @@ void FillPattern(TBitmap& bitmap, int width, int height, std::uint8_t seed) {
   bitmap.SetPixelFormat(TPixelFormat::pf24bit);
   bitmap.SetSize(width, height);
   for (int y = 0; y < height; ++y)
-    for (int i = 0; i < bitmap.RowBytes(); ++i)
-      bitmap.ScanLine(y)[i] = static_cast<std::uint8_t>(seed + 7 * y + i);
+    for (int i = 0; i < bitmap.RowBytes(); ++i) bitmap.ScanLine(y)[i] = static_cast<std::uint8_t>(seed + 7 * y + i);
 }
 
 // Every row's bytes, read without writing.
@@ -69,7 +68,10 @@ std::vector<Write> Writes() {
          dot.SetSize(1, 1);
          b.Canvas().StretchBitmap({1, 1, 3, 2}, dot);
        }},
-      {"stretch of itself onto itself", [](TBitmap& b) { b.Canvas().StretchBitmap({0, 0, 2, 2}, b); }},
+      {"stretch of itself onto itself",
+       [](TBitmap& b) {
+         b.Canvas().StretchBitmap({0, 0, 2, 2}, b);
+       }},
       {"resize", [](TBitmap& b) { b.SetSize(b.Width() + 1, b.Height()); }},
       {"pixel format", [](TBitmap& b) { b.SetPixelFormat(TPixelFormat::pf32bit); }},
       {"BMP load",
