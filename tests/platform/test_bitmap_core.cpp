@@ -110,7 +110,7 @@ TEST(Bitmap, AssignCopiesFormatPaletteTransparencyAndPixels) {
   EXPECT_TRUE(copy.Transparent());
   EXPECT_EQ(copy.TransparentColor(), RGBColor(9, 8, 7));
   source.ScanLine(0)[0] = 5;
-  EXPECT_EQ(copy.ScanLine(0)[0], 0);  // deep copy
+  EXPECT_EQ(copy.ScanLine(0)[0], 0);  // the write does not show in the copy
 }
 
 TEST(Bitmap, HighestIndexInUseReadsOnlyPixelsNotRowPadding) {
