@@ -18,7 +18,9 @@ class TForm1 : public QMainWindow {
   Q_OBJECT
 
  public:
-  // Designed position of the window's frame when no saved one applies.
+  // Designed position of the window's frame when no saved one applies. A
+  // position, designed or saved, is the frame's top-left corner; one that
+  // would leave the title bar off the screens is moved onto the nearest.
   static constexpr int kDesignedLeft = 192;
   static constexpr int kDesignedTop = 107;
 
@@ -53,11 +55,19 @@ class TForm1 : public QMainWindow {
   void DropFinished();
 
  protected:
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
 
  private:
+  // Puts the window frame's top-left corner at `at` (screen coordinates), or
+  // as near as keeps the title bar on a screen.
+  void PlaceFrame(const QPoint& at);
+  // Once the window manager has framed the shown window: moves a frame whose
+  // title bar is off the screens back onto them.
+  void CheckFrameOnScreen();
+
   std::string exePath_;
   std::string iniPath_;
   QtMessageSink boxes_;
@@ -65,6 +75,7 @@ class TForm1 : public QMainWindow {
   bool had_error_ = false;
   bool dropping_ = false;
   bool exiting_ = false;
+  bool frameChecked_ = true;
 };
 
 }  // namespace talvo
