@@ -35,10 +35,15 @@ class TForm1 : public QMainWindow {
   Ui::TForm1 ui;
   QMenu* PopupMenu1;
 
+  // Takes drops, fills the version, reads the INI file and places the window.
   void FormCreate();
+  // Writes the settings and the frame's position to the INI file.
   void FormClose();
+  // Quits at once, without writing the INI file.
   void Exit1Click();
+  // Opens the settings dialog on a copy of the record; OK takes the copy.
   void SettingClick();
+  // Opens the about dialog.
   void About1Click();
   // Runs the pipeline over the paths in order; the summary follows the last.
   void DropFiles(const std::vector<std::string>& paths);
@@ -55,9 +60,13 @@ class TForm1 : public QMainWindow {
   void DropFinished();
 
  protected:
+  // Checks the frame against the screens once the window manager has framed it.
   bool event(QEvent* event) override;
+  // The close box, the system menu or Alt+F4: FormClose, unless Exit1Click ran.
   void closeEvent(QCloseEvent* event) override;
+  // Accepts a drag that carries local files, unless a drop is under way.
   void dragEnterEvent(QDragEnterEvent* event) override;
+  // Hands the dropped local files to DropFiles from the event loop.
   void dropEvent(QDropEvent* event) override;
 
  private:

@@ -56,7 +56,9 @@ class TSettingForm : public QDialog {
   void reject() override;
 
  protected:
+  // Runs FormShow and puts the focus on OK.
   void showEvent(QShowEvent* event) override;
+  // Mouse releases on the sample picture; keys and focus of the preview group.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -26,6 +26,7 @@ class TVersionDialog : public QDialog {
   void OkButtonClick();
 
  protected:
+  // Runs FormShow.
   void showEvent(QShowEvent* event) override;
 
  private:
