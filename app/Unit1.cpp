@@ -109,15 +109,11 @@ void TForm1::PlaceFrame(const QPoint& at) {
   // to be as high as the style draws one, and checked again once shown.
   layout()->activate();
   const int titleBarHeight = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
-  const QPoint onScreen = FramePositionOnScreens(QRect(at, size()), titleBarHeight, AvailableScreenAreas());
-  if (windowHandle() != nullptr) {
-    move(onScreen);
-    return;
-  }
+  move(FramePositionOnScreens(QRect(at, size()), titleBarHeight, AvailableScreenAreas()));
+  if (windowHandle() != nullptr) return;
   // A position given before the window exists is the frame's; making the
-  // window now, with its final size, has the window manager place the frame
-  // there rather than the inside.
-  move(onScreen);
+  // window now, with its final size (a later resize would turn the position
+  // into the inside's), has the window manager place the frame there.
   create();
   frameChecked_ = false;
 }

@@ -61,10 +61,13 @@ class WatchingSink : public MessageSink {
   void ShowMessage(const std::string& text, const std::string&, const std::string&) override {
     shown.push_back(text);
     for (const QProgressDialog* display : form_.findChildren<QProgressDialog*>()) {
+      madeBeforeMessage.push_back(text);
       if (display->isVisible()) displayedAtMessage.push_back(text);
     }
   }
   std::vector<std::string> shown;
+  // The messages that found a display made in their drop, and showing.
+  std::vector<std::string> madeBeforeMessage;
   std::vector<std::string> displayedAtMessage;
 
  private:
@@ -86,11 +89,12 @@ TEST(DropProgressTest, ShowsOnlyWhileAFileIsConvertedAndNeverBehindABox) {
   // Only refused files: nothing is converted, so the display never shows.
   form.DropFiles({(scratch / "x.txt").string(), (scratch / "y.txt").string()});
   EXPECT_EQ(sink.shown, (std::vector<std::string>{kNotBitmapText, kNotBitmapText, kSomeFailedText}));
-  EXPECT_TRUE(form.findChildren<QProgressDialog*>().isEmpty());
+  EXPECT_TRUE(sink.madeBeforeMessage.empty()) << "no display for a drop that converts nothing";
 
   // Files converted between the boxes: the display shows for them (its label
   // names the file in hand) and is gone whenever a box opens.
   sink.shown.clear();
+  sink.madeBeforeMessage.clear();
   QStringList labels;
   QTimer watch;
   watch.setInterval(0);
@@ -104,6 +108,7 @@ TEST(DropProgressTest, ShowsOnlyWhileAFileIsConvertedAndNeverBehindABox) {
                   (scratch / "big.bmp").string()});
   watch.stop();
   EXPECT_EQ(sink.shown, (std::vector<std::string>{kNotBitmapText, kLoadFailedText, kSomeFailedText}));
+  EXPECT_FALSE(sink.madeBeforeMessage.empty()) << "the display showed for the converted files";
   EXPECT_TRUE(sink.displayedAtMessage.empty()) << "a box opened with the display on the screen";
   EXPECT_TRUE(labels.contains(QStringLiteral("2 / 4 ファイル\nbig.bmp"))) << labels.join(u'|').toStdString();
   EXPECT_TRUE(labels.contains(QStringLiteral("4 / 4 ファイル\nbig.bmp"))) << labels.join(u'|').toStdString();

@@ -338,7 +338,8 @@ TEST_F(SettingFormTest, EnterPressesTheFocusedButtonOrOk) {
       QString startedOn;
       bool okIsDefault = false;
       const test::WhenModalShown press([&](QWidget*) {
-        startedOn = QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->objectName() : QString();
+        // The dialog's own focus, whether or not its window is active yet.
+        startedOn = form.focusWidget() != nullptr ? form.focusWidget()->objectName() : QString();
         okIsDefault = form.ui.Button1->isDefault();
         auto* target = form.findChild<QWidget*>(QString::fromLatin1(c.focus));
         ASSERT_NE(target, nullptr);
