@@ -232,6 +232,11 @@ class WindowPositionTest : public testing::Test {
     Child program;
     QProcessEnvironment environment = SessionEnvironment(scratch_.Path(), display_);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    // In the sanitizer build: what the X libraries keep until exit is not this
+    // test's business (the offscreen suites check the program's own memory).
+    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       sanitizer + (sanitizer.isEmpty() ? "" : ":") + QStringLiteral("detect_leaks=0"));
     program->setProcessEnvironment(environment);
     program->setWorkingDirectory(QString::fromStdString(scratch_.Path().string()));
     program->start(QString::fromStdString(program_.string()), {});
