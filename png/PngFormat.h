@@ -1,7 +1,8 @@
 #pragma once
 // Constants of the PNG file layout shared by the encoder and the decoder: the
-// signature, chunk type codes, colour types, the Adam7 pass table and the
-// big-endian helpers every multi-byte field goes through.
+// signature, chunk type codes, the lengths of fixed-size chunks, colour types,
+// the Adam7 pass table and the big-endian helpers every multi-byte field goes
+// through.
 #include <array>
 #include <cstdint>
 
@@ -31,6 +32,16 @@ inline constexpr std::uint32_t kChunksBIT = ChunkType("sBIT");
 inline constexpr std::uint32_t kChunkbKGD = ChunkType("bKGD");
 inline constexpr std::uint32_t kChunktRNS = ChunkType("tRNS");
 inline constexpr std::uint32_t kChunkpHYs = ChunkType("pHYs");
+
+// Data lengths of the chunks whose layout is fixed.
+inline constexpr std::int32_t kHeaderLength = 13;        // IHDR
+inline constexpr std::int32_t kGammaLength = 4;          // gAMA
+inline constexpr std::int32_t kChromaticityLength = 32;  // cHRM: eight four-byte values
+inline constexpr std::int32_t kTimeLength = 7;           // tIME
+inline constexpr std::int32_t kGifControlLength = 4;     // gIFg
+inline constexpr std::int32_t kPhysicalSizeLength = 9;   // pHYs
+// The largest data length a chunk may declare (2^31 - 1).
+inline constexpr std::int32_t kMaxChunkLength = 0x7FFFFFFF;
 
 // Keyword of the tEXt chunk that carries the picture's comment.
 inline constexpr char kCommentKeyword[] = "Comment";

@@ -16,12 +16,6 @@ namespace talvo {
 namespace {
 
 inline constexpr std::uint32_t kPrivateMarker = png::ChunkType("RUR3");
-inline constexpr std::int32_t kHeaderLength = 13;
-inline constexpr std::int32_t kChromaticityLength = 32;
-inline constexpr std::int32_t kTimeLength = 7;
-inline constexpr std::int32_t kGifControlLength = 4;
-inline constexpr std::int32_t kPhysicalSizeLength = 9;
-inline constexpr std::int32_t kMaxChunkLength = 0x7FFFFFFF;
 
 // A sample of the given depth as an 8-bit level: 16-bit samples keep their
 // high byte, 8-bit ones their low byte, and 1-, 2- and 4-bit grey samples are
@@ -88,7 +82,7 @@ void TDUVOZAReadStream::ChunkLoop() {
     const std::uint32_t length = ReadLongBE();
     ChunkType = ReadLongBE();
     if (EndOfData) break;
-    if (length > static_cast<std::uint32_t>(kMaxChunkLength)) {
+    if (length > static_cast<std::uint32_t>(png::kMaxChunkLength)) {
       // A length the format forbids: no chunk boundary can be trusted after it.
       EndOfData = true;
       break;
@@ -129,7 +123,7 @@ void TDUVOZAReadStream::DispatchChunk() {
       if (beforePalette) ReadGamma();
       break;
     case png::kChunkcHRM:
-      if (beforePalette && ChunkRemaining == kChromaticityLength && ChromaRecord) ReadChromaticity();
+      if (beforePalette && ChunkRemaining == png::kChromaticityLength && ChromaRecord) ReadChromaticity();
       break;
     case png::kChunksBIT:
       if (beforePalette && (ColorClass == png::kColorTypeRGB || ColorClass == png::kColorTypePalette))
@@ -139,10 +133,10 @@ void TDUVOZAReadStream::DispatchChunk() {
       if (beforeData) ReadPhysicalSize();
       break;
     case png::kChunktIME:
-      if (ChunkRemaining == kTimeLength && TimeRecord) ReadTime();
+      if (ChunkRemaining == png::kTimeLength && TimeRecord) ReadTime();
       break;
     case png::kChunkgIFg:
-      if (beforePalette && ChunkRemaining == kGifControlLength && GifControlRecord) ReadGifControl();
+      if (beforePalette && ChunkRemaining == png::kGifControlLength && GifControlRecord) ReadGifControl();
       break;
     case png::kChunktEXt:
       ReadComment();
@@ -164,7 +158,7 @@ void TDUVOZAReadStream::SkipChunkRest() {
 
 void TDUVOZAReadStream::ReadHeader() {
   if (ChunkFlags & kHeaderSeen) throw EDUVOZA(messages::kPngTwoHeaders);
-  if (!ChunkHolds(kHeaderLength)) throw EDUVOZA(messages::kPngErrorHeaderLength);
+  if (!ChunkHolds(png::kHeaderLength)) throw EDUVOZA(messages::kPngErrorHeaderLength);
   Width = static_cast<std::int32_t>(ReadLongBE());
   Height = static_cast<std::int32_t>(ReadLongBE());
   BitDepth = ReadByte();
@@ -173,7 +167,7 @@ void TDUVOZAReadStream::ReadHeader() {
   const std::uint8_t compression = ReadByte();
   const std::uint8_t filter = ReadByte();
   const std::uint8_t interlace = ReadByte();
-  ChunkRemaining -= kHeaderLength;
+  ChunkRemaining -= png::kHeaderLength;
   if (EndOfData) {
     // The data ended inside the header: the loop ends quietly, and none of
     // the unchecked fields may pass for the image's size or depth.
@@ -278,15 +272,15 @@ void TDUVOZAReadStream::ReadBackground() {
 }
 
 void TDUVOZAReadStream::ReadGamma() {
-  if (!ChunkHolds(4)) return;
+  if (!ChunkHolds(png::kGammaLength)) return;
   Gamma = ReadLongBE() / 100000.0;
-  ChunkRemaining -= 4;
+  ChunkRemaining -= png::kGammaLength;
   ProgressStep(0);
 }
 
 void TDUVOZAReadStream::ReadChromaticity() {
   for (auto& value : *ChromaRecord) value = ReadLongBE();
-  ChunkRemaining -= kChromaticityLength;
+  ChunkRemaining -= png::kChromaticityLength;
   ProgressStep(0);
 }
 
@@ -306,11 +300,11 @@ void TDUVOZAReadStream::ReadSignificantBits() {
 }
 
 void TDUVOZAReadStream::ReadPhysicalSize() {
-  if (!ChunkHolds(kPhysicalSizeLength)) return;
+  if (!ChunkHolds(png::kPhysicalSizeLength)) return;
   ResolutionX = static_cast<std::int32_t>(ReadLongBE());
   ResolutionY = static_cast<std::int32_t>(ReadLongBE());
   ResolutionUnit = ReadByte();
-  ChunkRemaining -= kPhysicalSizeLength;
+  ChunkRemaining -= png::kPhysicalSizeLength;
   ProgressStep(0);
 }
 
@@ -321,13 +315,13 @@ void TDUVOZAReadStream::ReadTime() {
   TimeRecord->Hour = ReadByte();
   TimeRecord->Minute = ReadByte();
   TimeRecord->Second = ReadByte();
-  ChunkRemaining -= kTimeLength;
+  ChunkRemaining -= png::kTimeLength;
   ProgressStep(0);
 }
 
 void TDUVOZAReadStream::ReadGifControl() {
-  ReadBytes(GifControlRecord->data(), kGifControlLength);
-  ChunkRemaining -= kGifControlLength;
+  ReadBytes(GifControlRecord->data(), png::kGifControlLength);
+  ChunkRemaining -= png::kGifControlLength;
   ProgressStep(0);
 }
 

@@ -96,7 +96,7 @@ void TDUVOZAWriteStream::WriteImage() {
   WritePrivateChunk();
   if (GifControl != nullptr &&
       std::any_of(GifControl->begin(), GifControl->end(), [](std::uint8_t b) { return b != 0; }))
-    WriteChunk(png::kChunkgIFg, GifControl->data(), 4);
+    WriteChunk(png::kChunkgIFg, GifControl->data(), png::kGifControlLength);
   WriteGammaAndChromaticity();
   WriteSignificantBitsChunk();
   WritePaletteChunk();
@@ -116,7 +116,7 @@ void TDUVOZAWriteStream::WriteHeaderChunk() {
   const int effective = sourceBits_ == 15 || sourceBits_ == 16 ? 24 : sourceBits_;
   format_ = DecideOutputFormat(effective, Grayscale, acceptedMask_ != nullptr, !bitmap.Palette().Empty());
   if (!format_.AlphaOutput) acceptedMask_ = nullptr;
-  std::uint8_t data[13];
+  std::uint8_t data[png::kHeaderLength];
   png::StoreBE32(data, static_cast<std::uint32_t>(bitmap.Width()));
   png::StoreBE32(data + 4, static_cast<std::uint32_t>(bitmap.Height()));
   data[8] = format_.BitDepth;
@@ -136,7 +136,7 @@ void TDUVOZAWriteStream::WriteTimeChunk() {
   else
     return;
   if (!IsValidTime(t)) return;
-  const std::uint8_t data[7] = {static_cast<std::uint8_t>(t.Year >> 8),
+  const std::uint8_t data[png::kTimeLength] = {static_cast<std::uint8_t>(t.Year >> 8),
                                 static_cast<std::uint8_t>(t.Year),
                                 t.Month,
                                 t.Day,
@@ -163,13 +163,13 @@ void TDUVOZAWriteStream::WritePrivateChunk() {
 void TDUVOZAWriteStream::WriteGammaAndChromaticity() {
   const double gamma = std::trunc(Gamma * 100000);
   if (gamma > 0 && gamma <= kMaxChunkValue) {
-    std::uint8_t data[4];
+    std::uint8_t data[png::kGammaLength];
     png::StoreBE32(data, static_cast<std::uint32_t>(gamma));
     WriteChunk(png::kChunkgAMA, data, sizeof data);
   }
   if (Chromaticity != nullptr && (*Chromaticity)[0] != 0 && (*Chromaticity)[1] != 0) {
-    std::uint8_t data[32];
-    for (std::size_t i = 0; i < 8; ++i) png::StoreBE32(data + 4 * i, (*Chromaticity)[i]);
+    std::uint8_t data[png::kChromaticityLength];
+    for (std::size_t i = 0; i < Chromaticity->size(); ++i) png::StoreBE32(data + 4 * i, (*Chromaticity)[i]);
     WriteChunk(png::kChunkcHRM, data, sizeof data);
   }
 }
@@ -272,7 +272,7 @@ void TDUVOZAWriteStream::WritePhysicalChunk() {
     x = static_cast<std::uint32_t>(perMetreX);
     y = static_cast<std::uint32_t>(perMetreY);
   }
-  std::uint8_t data[9];
+  std::uint8_t data[png::kPhysicalSizeLength];
   png::StoreBE32(data, x);
   png::StoreBE32(data + 4, y);
   data[8] = unit;
