@@ -1,7 +1,7 @@
 // Loading side of TDUVOZA and its registration with the picture container.
 #include "platform/Picture.h"
 #include "png/PngPicture.h"
-#include "png/ScopeExit.h"
+#include "platform/ScopeExit.h"
 #include "png/read/PngReadStream.h"
 
 namespace talvo {

@@ -9,7 +9,7 @@
 #include "png/PngError.h"
 #include "png/PngFormat.h"
 #include "png/PngMessages.h"
-#include "png/ScopeExit.h"
+#include "platform/ScopeExit.h"
 #include "png/read/PngReadStream.h"
 #include "png/read/Unfilter.h"
 #include "png/read/UnfilterSimd.h"

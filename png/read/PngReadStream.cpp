@@ -10,7 +10,7 @@
 #include "png/PngError.h"
 #include "png/PngFormat.h"
 #include "png/PngMessages.h"
-#include "png/ScopeExit.h"
+#include "platform/ScopeExit.h"
 
 namespace talvo {
 namespace {
