@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ScopeExit.h"
 #include "png/PixelFormatBits.h"
 #include "png/SFunc.h"
 
@@ -215,26 +216,18 @@ void TRURCustomGraphicReadStream::ReadFromStream(TBitmap* bitmap, TStream& sourc
   NoBitmap = bitmap == nullptr;
   std::optional<ChangeEventDetach> detached;
   if (bitmap) detached.emplace(*bitmap);
-  try {
-    BeginRead(source, size);
-    Bitmap = bitmap;
-    Comment.clear();
-    PaletteCount = 0;
-    ResolutionUnit = 0;
-    ResolutionX = 0;
-    ResolutionY = 0;
-    ReadImage();
-  } catch (...) {
-    // The first failure is the one the caller hears about.
-    try {
-      EndRead();
-    } catch (...) {
-    }
-    FreePaletteBuffer();
-    throw;
-  }
-  FreePaletteBuffer();
-  EndRead();
+  const ScopeExit freePalette([this] { FreePaletteBuffer(); });
+  // Leaves the source after the consumed bytes; when the read failed, a
+  // failing seek does not hide why.
+  const FirstErrorGuard endRead([this] { EndRead(); });
+  BeginRead(source, size);
+  Bitmap = bitmap;
+  Comment.clear();
+  PaletteCount = 0;
+  ResolutionUnit = 0;
+  ResolutionX = 0;
+  ResolutionY = 0;
+  ReadImage();
 }
 
 void TRURCustomGraphicReadStream::SetupBitmap() {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ImageSize.h"
+#include "platform/ScopeExit.h"
 #include "png/PixelFormatBits.h"
 #include "png/PngError.h"
 #include "png/PngFormat.h"
@@ -70,14 +71,6 @@ void TDUVOZAWriteStream::WriteChunk(std::uint32_t type, const std::uint8_t* data
 void TDUVOZAWriteStream::WriteImage() {
   acceptedMask_ = nullptr;
   format_ = TPngOutputFormat{};
-  struct Cleanup {
-    TDUVOZAWriteStream& self;
-    ~Cleanup() {
-      self.writer_.Release();
-      self.rows_.reset();
-    }
-  } cleanup{*this};
-
   TBitmap& bitmap = SourceBitmap();
   if (bitmap.Empty()) throw EDUVOZA(messages::kPngEmptyImage);
   sourceBits_ = PixelFormatToBits(bitmap.PixelFormat());
@@ -137,12 +130,12 @@ void TDUVOZAWriteStream::WriteTimeChunk() {
     return;
   if (!IsValidTime(t)) return;
   const std::uint8_t data[png::kTimeLength] = {static_cast<std::uint8_t>(t.Year >> 8),
-                                static_cast<std::uint8_t>(t.Year),
-                                t.Month,
-                                t.Day,
-                                t.Hour,
-                                t.Minute,
-                                t.Second};
+                                               static_cast<std::uint8_t>(t.Year),
+                                               t.Month,
+                                               t.Day,
+                                               t.Hour,
+                                               t.Minute,
+                                               t.Second};
   WriteChunk(png::kChunktIME, data, sizeof data);
 }
 
@@ -283,28 +276,22 @@ void TDUVOZAWriteStream::WriteImageData() {
   const TBitmap& bitmap = SourceBitmap();
   // A bitmap that exists has a row size that fits.
   const auto rowBytes = AlignedRowBytes(bitmap.Width(), format_.PngBitsPerPixel).value();
+  // The compressor and the row block are released on every path, after the
+  // compressed data has been completed.
+  const ScopeExit release([this] {
+    writer_.Release();
+    rows_.reset();
+  });
   rows_ = std::make_unique<TRowBlock>(static_cast<std::size_t>(rowBytes));
   if (format_.GrayOutput && sourceBits_ <= 8) grayMap_ = BuildGrayMap(bitmap.Palette(), sourceBits_);
   writer_.Init(DeflateLevel(CompressionLevel), idatSize_);
   writer_.FilterMode = FilterMode;
   writer_.PngBitsPerPixel = format_.PngBitsPerPixel;
   writer_.SourceBits = format_.EffectiveBits;
-  try {
-    WriteRows();
-  } catch (...) {
-    // Complete the compressed data written so far; a second failure of the
-    // target must not hide the first.
-    try {
-      writer_.Finish();
-    } catch (...) {
-    }
-    writer_.Release();
-    rows_.reset();
-    throw;
-  }
-  writer_.Finish();
-  writer_.Release();
-  rows_.reset();
+  // Completes the compressed data written so far, also when a row fails; a
+  // second failure of the target then does not hide the first.
+  const FirstErrorGuard finish([this] { writer_.Finish(); });
+  WriteRows();
 }
 
 void TDUVOZAWriteStream::WriteRows() {
