@@ -54,6 +54,10 @@ class TRURCustomReadStream {
   // the percentage of the points still open when 1 to 99; any other value
   // takes them all.
   void ProgressStage(std::int32_t Kind, std::int32_t Total, std::int32_t Share);
+  // Opens a named stage (png/ProgressStages.h); Total counts its steps.
+  void ProgressStage(const TStageGrant& Stage, std::int32_t Total = 0) {
+    ProgressStage(static_cast<std::int32_t>(Stage.Counter), Total, Stage.Share);
+  }
   void ProgressStep(std::int32_t Counter);
   void ProgressEnd();
 

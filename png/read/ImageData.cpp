@@ -6,10 +6,11 @@
 #include <optional>
 
 #include "platform/ImageSize.h"
+#include "platform/ScopeExit.h"
 #include "png/PngError.h"
 #include "png/PngFormat.h"
 #include "png/PngMessages.h"
-#include "platform/ScopeExit.h"
+#include "png/ProgressStages.h"
 #include "png/read/PngReadStream.h"
 #include "png/read/Unfilter.h"
 #include "png/read/UnfilterSimd.h"
@@ -209,7 +210,7 @@ void TDUVOZAReadStream::ReadImageData() {
     InflaterReset(Inflater);
     InflaterFree(Inflater);
     FreeRowBuffers();
-    ProgressStage(0, 0, 0);
+    ProgressStage(stages::kReadTrailingChunks);
   });
   SetupBitmap();
   AllocRowBuffers();
@@ -225,7 +226,7 @@ void TDUVOZAReadStream::DecodeRows() {
     totalRows = 0;
     for (const auto& p : png::kAdam7) totalRows += png::Adam7PassSize(height, p.yStart, p.yStep);
   }
-  ProgressStage(1, totalRows, 98);
+  ProgressStage(stages::kReadRows, totalRows);
 
   const int bytesPerPixel = BitsPerPixel == 16 ? 2 : BitsPerPixel == 24 ? 3 : 1;
   const int filterBpp = (SourceBitsPerPixel + 7) / 8;

@@ -7,10 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ScopeExit.h"
 #include "png/PngError.h"
 #include "png/PngFormat.h"
 #include "png/PngMessages.h"
-#include "platform/ScopeExit.h"
+#include "png/ProgressStages.h"
 
 namespace talvo {
 namespace {
@@ -58,7 +59,7 @@ void TDUVOZAReadStream::ResetResults() {
 
 void TDUVOZAReadStream::ReadImage() {
   ProgressStart();
-  ProgressStage(0, 0, 30);
+  ProgressStage(stages::kReadChunks);
   ResetResults();
 
   std::array<std::uint8_t, 8> signature{};

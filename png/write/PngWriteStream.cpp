@@ -13,6 +13,7 @@
 #include "png/PngError.h"
 #include "png/PngFormat.h"
 #include "png/PngMessages.h"
+#include "png/ProgressStages.h"
 #include "png/SFunc.h"
 #include "png/write/RowConvert.h"
 
@@ -80,7 +81,7 @@ void TDUVOZAWriteStream::WriteImage() {
     acceptedMask_ = AlphaBitmap;
 
   ProgressStart();
-  ProgressStage(1, 10, 30);
+  ProgressStage(stages::kWriteChunks, stages::kWriteChunkSteps);
   if (WriteSignature) WriteBytes(png::kSignature.data(), png::kSignature.size());
   WriteHeaderChunk();
   WriteTimeChunk();
@@ -96,7 +97,7 @@ void TDUVOZAWriteStream::WriteImage() {
   WriteBackgroundChunk();
   WriteTransparencyChunk();
   WritePhysicalChunk();
-  ProgressStep(10);
+  ProgressStep(stages::kWriteChunkSteps);
   if (Stopped) return;
   WriteImageData();
   if (Stopped) return;
@@ -301,7 +302,7 @@ void TDUVOZAWriteStream::WriteRows() {
   const auto passes = PassesFor(Interlace == 1);
   std::int64_t totalRows = 0;
   for (const auto& pass : passes) totalRows += png::Adam7PassSize(height, pass.yStart, pass.yStep);
-  ProgressStage(1, static_cast<std::int32_t>(totalRows), 0);
+  ProgressStage(stages::kWriteRows, static_cast<std::int32_t>(totalRows));
 
   TRowConversion conversion;
   conversion.SourceBits = sourceBits_;
