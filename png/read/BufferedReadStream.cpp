@@ -222,11 +222,7 @@ void TRURCustomGraphicReadStream::ReadFromStream(TBitmap* bitmap, TStream& sourc
   const FirstErrorGuard endRead([this] { EndRead(); });
   BeginRead(source, size);
   Bitmap = bitmap;
-  Comment.clear();
   PaletteCount = 0;
-  ResolutionUnit = 0;
-  ResolutionX = 0;
-  ResolutionY = 0;
   ReadImage();
 }
 

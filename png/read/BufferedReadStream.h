@@ -107,15 +107,11 @@ class TRURCustomGraphicReadStream : public TRURCustomReadStream {
   TRGBQuad* GetPaletteBuffer();
   void FreePaletteBuffer();
 
-  std::string Comment;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::int32_t BitsPerPixel = 0;
   std::int32_t BitDepth = 0;
   std::int32_t PaletteCount = 0;
-  std::int32_t ResolutionUnit = 0;
-  std::int32_t ResolutionX = 0;
-  std::int32_t ResolutionY = 0;
   std::string ProgressMessage;
   bool NoBitmap = false;
 

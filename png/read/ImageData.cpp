@@ -100,7 +100,7 @@ void TDUVOZAReadStream::SelectRowConverters() {
       SourceBitsPerPixel = (AlphaChannel ? 4 : 3) * d;
       BitsPerPixel = 24;
       BitDepth = 3 * d;
-      const std::uint32_t rgbBits = SignificantBits & 0xFFFFFF;
+      const std::uint32_t rgbBits = Metadata.SignificantBits & 0xFFFFFF;
       if (Allow16BitRGB && (rgbBits == 0x050505 || rgbBits == 0x050605)) {
         BitsPerPixel = 16;
         BitDepth = rgbBits == 0x050505 ? 15 : 16;
@@ -149,7 +149,7 @@ void TDUVOZAReadStream::SelectRowConverters() {
 }
 
 void TDUVOZAReadStream::CheckImageSize() const {
-  const bool needsMask = AlphaChannel || TransparentColor == kPaletteAlphaPending;
+  const bool needsMask = AlphaChannel || Metadata.TransparentColor == kPaletteAlphaPending;
   if (!FitsIn(AlignedImageBytes(Width, Height, BitsPerPixel), kMaxBitmapBytes) ||
       (needsMask && !FitsIn(AlignedImageBytes(Width, Height, 8), kMaxBitmapBytes)) ||
       !FitsIn(PackedRowBytes(Width, SourceBitsPerPixel), kMaxRowLength - 1))

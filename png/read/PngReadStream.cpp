@@ -38,21 +38,14 @@ std::uint8_t SampleLevel(std::uint16_t sample, int depth) {
 
 void TDUVOZAReadStream::ResetResults() {
   MaskTarget = nullptr;
+  Metadata = TPngMetadata{};
   HasAlpha = false;
-  IsGray = false;
   NeedMask = false;
   AlphaChannel = false;
   InterlaceMethod = 0;
   ColorClass = -1;
   KeyText.clear();
-  BackgroundColor = clNone;
-  TransparentColor = clNone;
-  SignificantBits = 0;
-  Gamma = 0;
   PaletteAlpha.fill(255);
-  if (TimeRecord) *TimeRecord = TPngTimeRecord{};
-  if (GifControlRecord) GifControlRecord->fill(0);
-  if (ChromaRecord) ChromaRecord->fill(0);
   BitDepth = 0;
   SampleDepth = 0;
 }
@@ -112,7 +105,7 @@ void TDUVOZAReadStream::DispatchChunk() {
       ChunkFlags |= kEndSeen;
       break;
     case png::kChunkPLTE:
-      if (beforePalette && !IsGray) ReadPalette();
+      if (beforePalette && !Metadata.Grayscale) ReadPalette();
       break;
     case png::kChunktRNS:
       if (beforeData && !AlphaChannel) ReadTransparency();
@@ -124,7 +117,7 @@ void TDUVOZAReadStream::DispatchChunk() {
       if (beforePalette) ReadGamma();
       break;
     case png::kChunkcHRM:
-      if (beforePalette && ChunkRemaining == png::kChromaticityLength && ChromaRecord) ReadChromaticity();
+      if (beforePalette && ChunkRemaining == png::kChromaticityLength) ReadChromaticity();
       break;
     case png::kChunksBIT:
       if (beforePalette && (ColorClass == png::kColorTypeRGB || ColorClass == png::kColorTypePalette))
@@ -134,10 +127,10 @@ void TDUVOZAReadStream::DispatchChunk() {
       if (beforeData) ReadPhysicalSize();
       break;
     case png::kChunktIME:
-      if (ChunkRemaining == png::kTimeLength && TimeRecord) ReadTime();
+      if (ChunkRemaining == png::kTimeLength) ReadTime();
       break;
     case png::kChunkgIFg:
-      if (beforePalette && ChunkRemaining == png::kGifControlLength && GifControlRecord) ReadGifControl();
+      if (beforePalette && ChunkRemaining == png::kGifControlLength) ReadGifControl();
       break;
     case png::kChunktEXt:
       ReadComment();
@@ -184,7 +177,7 @@ void TDUVOZAReadStream::ReadHeader() {
   AlphaChannel = (type & 4) != 0;
   HasAlpha = AlphaChannel;
   ColorClass = AlphaChannel ? (type & 3) : type;
-  IsGray = ColorClass == png::kColorTypeGray;
+  Metadata.Grayscale = ColorClass == png::kColorTypeGray;
   if (compression > 1) throw EDUVOZA(messages::kPngErrorCompression);
   if (filter > 1) throw EDUVOZA(messages::kPngErrorFilter);
   if (interlace > 1) throw EDUVOZA(messages::kPngErrorInterlace);
@@ -231,10 +224,10 @@ TColor TDUVOZAReadStream::ReadSampleColor() {
 void TDUVOZAReadStream::ReadTransparency() {
   switch (ColorClass) {
     case png::kColorTypeGray:
-      if (ChunkHolds(2)) TransparentColor = ReadSampleColor();
+      if (ChunkHolds(2)) Metadata.TransparentColor = ReadSampleColor();
       break;
     case png::kColorTypeRGB:
-      if (ChunkHolds(6)) TransparentColor = ReadSampleColor();
+      if (ChunkHolds(6)) Metadata.TransparentColor = ReadSampleColor();
       break;
     case png::kColorTypePalette: {
       // Before the palette, or empty: nothing to read, the chunk is ignored.
@@ -242,7 +235,7 @@ void TDUVOZAReadStream::ReadTransparency() {
       if (count <= 0) return;
       ReadBytes(PaletteAlpha.data(), count);
       ChunkRemaining -= count;
-      TransparentColor = kPaletteAlphaPending;
+      Metadata.TransparentColor = kPaletteAlphaPending;
       break;
     }
     default:
@@ -255,15 +248,15 @@ void TDUVOZAReadStream::ReadBackground() {
   switch (ColorClass) {
     case png::kColorTypeGray:
       if (!ChunkHolds(2)) return;
-      BackgroundColor = ReadSampleColor();
+      Metadata.BackgroundColor = ReadSampleColor();
       break;
     case png::kColorTypeRGB:
       if (!ChunkHolds(6)) return;
-      BackgroundColor = ReadSampleColor();
+      Metadata.BackgroundColor = ReadSampleColor();
       break;
     case png::kColorTypePalette:
       if (!ChunkHolds(1)) return;
-      BackgroundColor = PaletteIndexColor(ReadByte());
+      Metadata.BackgroundColor = PaletteIndexColor(ReadByte());
       ChunkRemaining -= 1;
       break;
     default:
@@ -274,13 +267,13 @@ void TDUVOZAReadStream::ReadBackground() {
 
 void TDUVOZAReadStream::ReadGamma() {
   if (!ChunkHolds(png::kGammaLength)) return;
-  Gamma = ReadLongBE() / 100000.0;
+  Metadata.Gamma = ReadLongBE() / 100000.0;
   ChunkRemaining -= png::kGammaLength;
   ProgressStep(0);
 }
 
 void TDUVOZAReadStream::ReadChromaticity() {
-  for (auto& value : *ChromaRecord) value = ReadLongBE();
+  for (auto& value : Metadata.Chromaticity) value = ReadLongBE();
   ChunkRemaining -= png::kChromaticityLength;
   ProgressStep(0);
 }
@@ -291,10 +284,10 @@ void TDUVOZAReadStream::ReadSignificantBits() {
   const std::uint32_t r = ReadByte();
   const std::uint32_t g = ReadByte();
   const std::uint32_t b = ReadByte();
-  SignificantBits = r | (g << 8) | (b << 16);
+  Metadata.SignificantBits = r | (g << 8) | (b << 16);
   ChunkRemaining -= 3;
   if (withAlpha) {
-    SignificantBits |= static_cast<std::uint32_t>(ReadByte()) << 24;
+    Metadata.SignificantBits |= static_cast<std::uint32_t>(ReadByte()) << 24;
     ChunkRemaining -= 1;
   }
   ProgressStep(0);
@@ -302,26 +295,27 @@ void TDUVOZAReadStream::ReadSignificantBits() {
 
 void TDUVOZAReadStream::ReadPhysicalSize() {
   if (!ChunkHolds(png::kPhysicalSizeLength)) return;
-  ResolutionX = static_cast<std::int32_t>(ReadLongBE());
-  ResolutionY = static_cast<std::int32_t>(ReadLongBE());
-  ResolutionUnit = ReadByte();
+  Metadata.PhysX = static_cast<std::int32_t>(ReadLongBE());
+  Metadata.PhysY = static_cast<std::int32_t>(ReadLongBE());
+  Metadata.PhysUnit = ReadByte();
   ChunkRemaining -= png::kPhysicalSizeLength;
   ProgressStep(0);
 }
 
 void TDUVOZAReadStream::ReadTime() {
-  TimeRecord->Year = ReadWordBE();
-  TimeRecord->Month = ReadByte();
-  TimeRecord->Day = ReadByte();
-  TimeRecord->Hour = ReadByte();
-  TimeRecord->Minute = ReadByte();
-  TimeRecord->Second = ReadByte();
+  TPngTimeRecord& time = Metadata.ModifiedTime;
+  time.Year = ReadWordBE();
+  time.Month = ReadByte();
+  time.Day = ReadByte();
+  time.Hour = ReadByte();
+  time.Minute = ReadByte();
+  time.Second = ReadByte();
   ChunkRemaining -= png::kTimeLength;
   ProgressStep(0);
 }
 
 void TDUVOZAReadStream::ReadGifControl() {
-  ReadBytes(GifControlRecord->data(), png::kGifControlLength);
+  ReadBytes(Metadata.GifControl.data(), png::kGifControlLength);
   ChunkRemaining -= png::kGifControlLength;
   ProgressStep(0);
 }
@@ -337,9 +331,10 @@ void TDUVOZAReadStream::ReadComment() {
   const auto zero = std::find(data.begin(), data.end(), '\0');
   if (std::string_view(data.data(), static_cast<std::size_t>(zero - data.begin())) != png::kCommentKeyword) return;
   if (zero != data.end() && zero + 1 != data.end()) {
-    if (!Comment.empty()) Comment += "\r\n";
-    Comment.append(zero + 1, data.end());
-    Comment += "\r\n";
+    std::string& comment = Metadata.Comment;
+    if (!comment.empty()) comment += "\r\n";
+    comment.append(zero + 1, data.end());
+    comment += "\r\n";
   }
   ProgressStep(0);
 }

@@ -9,7 +9,7 @@ namespace talvo {
 void TDUVOZAReadStream::SetupBitmap() {
   if (ColorClass == png::kColorTypeGray && BitsPerPixel <= 8)
     PaletteCount = MakeGrayPalette(GetPaletteBuffer(), BitDepth);
-  if (TransparentColor == kPaletteAlphaPending) AnalysePaletteAlpha();
+  if (Metadata.TransparentColor == kPaletteAlphaPending) AnalysePaletteAlpha();
   TRURCustomGraphicReadStream::SetupBitmap();
   if (NoBitmap || !(HasAlpha || NeedMask) || !AlphaBitmap) return;
   TRGBQuad grey[kMaxPaletteEntries];
@@ -40,9 +40,9 @@ void TDUVOZAReadStream::AnalysePaletteAlpha() {
     }
   }
   if (transparent == 1 && opaque == kMaxPaletteEntries - 1) {
-    TransparentColor = PaletteIndexColor(lastTransparent);
+    Metadata.TransparentColor = PaletteIndexColor(lastTransparent);
   } else {
-    TransparentColor = clNone;
+    Metadata.TransparentColor = clNone;
     NeedMask = true;
   }
 }
@@ -50,10 +50,10 @@ void TDUVOZAReadStream::AnalysePaletteAlpha() {
 void TDUVOZAReadStream::FinishTransparency() {
   // Without image data the analysis has not run yet; the interim value never
   // leaves the decoder.
-  if (TransparentColor == kPaletteAlphaPending) AnalysePaletteAlpha();
-  if (!NoBitmap && !EndOfData && !Stopped && !HasAlpha && TransparentColor != clNone) {
+  if (Metadata.TransparentColor == kPaletteAlphaPending) AnalysePaletteAlpha();
+  if (!NoBitmap && !EndOfData && !Stopped && !HasAlpha && Metadata.TransparentColor != clNone) {
     Bitmap->SetTransparent(true);
-    Bitmap->SetTransparentColor(TransparentColor);
+    Bitmap->SetTransparentColor(Metadata.TransparentColor);
   }
   if (NeedMask && MaskTarget) BuildPaletteAlphaMask();
 }

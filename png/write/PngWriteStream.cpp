@@ -85,12 +85,12 @@ void TDUVOZAWriteStream::WriteImage() {
   if (WriteSignature) WriteBytes(png::kSignature.data(), png::kSignature.size());
   WriteHeaderChunk();
   WriteTimeChunk();
-  WriteTextChunk(png::kCommentKeyword, Comment);
+  WriteTextChunk(png::kCommentKeyword, Metadata.Comment);
   WriteTextChunk("Software", kSoftwareText);
   WritePrivateChunk();
-  if (GifControl != nullptr &&
-      std::any_of(GifControl->begin(), GifControl->end(), [](std::uint8_t b) { return b != 0; }))
-    WriteChunk(png::kChunkgIFg, GifControl->data(), png::kGifControlLength);
+  const TPngGifControl& gifControl = Metadata.GifControl;
+  if (std::any_of(gifControl.begin(), gifControl.end(), [](std::uint8_t b) { return b != 0; }))
+    WriteChunk(png::kChunkgIFg, gifControl.data(), png::kGifControlLength);
   WriteGammaAndChromaticity();
   WriteSignificantBitsChunk();
   WritePaletteChunk();
@@ -108,7 +108,7 @@ void TDUVOZAWriteStream::WriteImage() {
 void TDUVOZAWriteStream::WriteHeaderChunk() {
   const TBitmap& bitmap = SourceBitmap();
   const int effective = sourceBits_ == 15 || sourceBits_ == 16 ? 24 : sourceBits_;
-  format_ = DecideOutputFormat(effective, Grayscale, acceptedMask_ != nullptr, !bitmap.Palette().Empty());
+  format_ = DecideOutputFormat(effective, Metadata.Grayscale, acceptedMask_ != nullptr, !bitmap.Palette().Empty());
   if (!format_.AlphaOutput) acceptedMask_ = nullptr;
   std::uint8_t data[png::kHeaderLength];
   png::StoreBE32(data, static_cast<std::uint32_t>(bitmap.Width()));
@@ -122,13 +122,7 @@ void TDUVOZAWriteStream::WriteHeaderChunk() {
 }
 
 void TDUVOZAWriteStream::WriteTimeChunk() {
-  TPngTimeRecord t;
-  if (StampCurrentTime)
-    t = CurrentUtcTimeRecord();
-  else if (ModifiedTime != nullptr)
-    t = *ModifiedTime;
-  else
-    return;
+  const TPngTimeRecord t = StampCurrentTime ? CurrentUtcTimeRecord() : Metadata.ModifiedTime;
   if (!IsValidTime(t)) return;
   const std::uint8_t data[png::kTimeLength] = {static_cast<std::uint8_t>(t.Year >> 8),
                                                static_cast<std::uint8_t>(t.Year),
@@ -155,21 +149,22 @@ void TDUVOZAWriteStream::WritePrivateChunk() {
 }
 
 void TDUVOZAWriteStream::WriteGammaAndChromaticity() {
-  const double gamma = std::trunc(Gamma * 100000);
+  const double gamma = std::trunc(Metadata.Gamma * 100000);
   if (gamma > 0 && gamma <= kMaxChunkValue) {
     std::uint8_t data[png::kGammaLength];
     png::StoreBE32(data, static_cast<std::uint32_t>(gamma));
     WriteChunk(png::kChunkgAMA, data, sizeof data);
   }
-  if (Chromaticity != nullptr && (*Chromaticity)[0] != 0 && (*Chromaticity)[1] != 0) {
+  const TPngChromaticity& chromaticity = Metadata.Chromaticity;
+  if (chromaticity[0] != 0 && chromaticity[1] != 0) {
     std::uint8_t data[png::kChromaticityLength];
-    for (std::size_t i = 0; i < Chromaticity->size(); ++i) png::StoreBE32(data + 4 * i, (*Chromaticity)[i]);
+    for (std::size_t i = 0; i < chromaticity.size(); ++i) png::StoreBE32(data + 4 * i, chromaticity[i]);
     WriteChunk(png::kChunkcHRM, data, sizeof data);
   }
 }
 
 void TDUVOZAWriteStream::WriteSignificantBitsChunk() {
-  std::uint32_t bits = SignificantBits;
+  std::uint32_t bits = Metadata.SignificantBits;
   if (sourceBits_ == 15 || sourceBits_ == 16) {
     bits = 5u | (sourceBits_ == 15 ? 5u : 6u) << 8 | 5u << 16;
     if (format_.AlphaOutput) bits |= 8u << 24;
@@ -241,26 +236,28 @@ std::vector<std::uint8_t> TDUVOZAWriteStream::ColorChunkData(TColor color, bool 
 }
 
 void TDUVOZAWriteStream::WriteBackgroundChunk() {
-  if (BackgroundColor == clNone) return;
-  const auto data = ColorChunkData(BackgroundColor, false);
+  if (Metadata.BackgroundColor == clNone) return;
+  const auto data = ColorChunkData(Metadata.BackgroundColor, false);
   if (!data.empty()) WriteChunk(png::kChunkbKGD, data.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 void TDUVOZAWriteStream::WriteTransparencyChunk() {
-  if (format_.AlphaOutput || TransparentColor == clNone) return;
-  const auto data = ColorChunkData(TransparentColor, true);
+  if (format_.AlphaOutput || Metadata.TransparentColor == clNone) return;
+  const auto data = ColorChunkData(Metadata.TransparentColor, true);
   if (!data.empty()) WriteChunk(png::kChunktRNS, data.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 void TDUVOZAWriteStream::WritePhysicalChunk() {
-  if (PhysX <= 0 || PhysY <= 0) return;
-  std::uint32_t x = static_cast<std::uint32_t>(PhysX);
-  std::uint32_t y = static_cast<std::uint32_t>(PhysY);
-  std::uint8_t unit = PhysUnit == 1 ? 1 : 0;
-  if (PhysUnit == 2) {
+  const std::int32_t physX = Metadata.PhysX;
+  const std::int32_t physY = Metadata.PhysY;
+  if (physX <= 0 || physY <= 0) return;
+  std::uint32_t x = static_cast<std::uint32_t>(physX);
+  std::uint32_t y = static_cast<std::uint32_t>(physY);
+  std::uint8_t unit = Metadata.PhysUnit == 1 ? 1 : 0;
+  if (Metadata.PhysUnit == 2) {
     unit = 1;
-    const double perMetreX = std::trunc(PhysX * 100.0 / 254 * 100);
-    const double perMetreY = std::trunc(PhysY * 100.0 / 254 * 100);
+    const double perMetreX = std::trunc(physX * 100.0 / 254 * 100);
+    const double perMetreY = std::trunc(physY * 100.0 / 254 * 100);
     // Per-metre values past the format's 31-bit range: no chunk, as for gAMA.
     if (perMetreX > kMaxChunkValue || perMetreY > kMaxChunkValue) return;
     x = static_cast<std::uint32_t>(perMetreX);
