@@ -41,13 +41,13 @@ void TDUVOZAReadStream::ResetResults() {
   Metadata = TPngMetadata{};
   HasAlpha = false;
   NeedMask = false;
-  AlphaChannel = false;
+  alphaChannel_ = false;
   InterlaceMethod = 0;
   ColorClass = -1;
   KeyText.clear();
   PaletteAlpha.fill(255);
   BitDepth = 0;
-  SampleDepth = 0;
+  sampleDepth_ = 0;
 }
 
 void TDUVOZAReadStream::ReadImage() {
@@ -61,12 +61,12 @@ void TDUVOZAReadStream::ReadImage() {
 
   // The decompressor and the row block are released last, on every path.
   const ScopeExit release([this] {
-    InflaterFree(Inflater);
+    InflaterFree(inflater_);
     FreeRowBuffers();
   });
   ChunkLoop();
   // A file without image data gives an empty picture, not what the bitmap held before.
-  if (!NoBitmap && !(ChunkFlags & kImageDone)) Bitmap->MakeEmpty();
+  if (!NoBitmap && !(ChunkFlags & kImageDone)) bitmap_->MakeEmpty();
   FinishTransparency();
   ProgressEnd();
 }
@@ -108,7 +108,7 @@ void TDUVOZAReadStream::DispatchChunk() {
       if (beforePalette && !Metadata.Grayscale) ReadPalette();
       break;
     case png::kChunktRNS:
-      if (beforeData && !AlphaChannel) ReadTransparency();
+      if (beforeData && !alphaChannel_) ReadTransparency();
       break;
     case png::kChunkbKGD:
       if (header) ReadBackground();
@@ -156,7 +156,7 @@ void TDUVOZAReadStream::ReadHeader() {
   Width = static_cast<std::int32_t>(ReadLongBE());
   Height = static_cast<std::int32_t>(ReadLongBE());
   BitDepth = ReadByte();
-  SampleDepth = BitDepth;
+  sampleDepth_ = BitDepth;
   const std::uint8_t colorType = ReadByte();
   const std::uint8_t compression = ReadByte();
   const std::uint8_t filter = ReadByte();
@@ -168,15 +168,15 @@ void TDUVOZAReadStream::ReadHeader() {
     Width = 0;
     Height = 0;
     BitDepth = 0;
-    SampleDepth = 0;
+    sampleDepth_ = 0;
     return;
   }
 
   const int type = colorType & 7;
   if (type == 1 || type == 5 || type == 7) throw EDUVOZA(messages::kPngErrorColorType);
-  AlphaChannel = (type & 4) != 0;
-  HasAlpha = AlphaChannel;
-  ColorClass = AlphaChannel ? (type & 3) : type;
+  alphaChannel_ = (type & 4) != 0;
+  HasAlpha = alphaChannel_;
+  ColorClass = alphaChannel_ ? (type & 3) : type;
   Metadata.Grayscale = ColorClass == png::kColorTypeGray;
   if (compression > 1) throw EDUVOZA(messages::kPngErrorCompression);
   if (filter > 1) throw EDUVOZA(messages::kPngErrorFilter);
@@ -209,11 +209,11 @@ TColor TDUVOZAReadStream::ReadSampleColor() {
   // The header's sample depth: BitDepth turns into the reported pixel depth
   // at the first image data chunk, and bKGD may follow it.
   if (ColorClass == png::kColorTypeGray) {
-    const std::uint8_t level = SampleLevel(ReadWordBE(), SampleDepth);
+    const std::uint8_t level = SampleLevel(ReadWordBE(), sampleDepth_);
     ChunkRemaining -= 2;
     return RGBColor(level, level, level);
   }
-  const int depth = SampleDepth > 8 ? 16 : 8;
+  const int depth = sampleDepth_ > 8 ? 16 : 8;
   const std::uint8_t r = SampleLevel(ReadWordBE(), depth);
   const std::uint8_t g = SampleLevel(ReadWordBE(), depth);
   const std::uint8_t b = SampleLevel(ReadWordBE(), depth);
@@ -279,7 +279,7 @@ void TDUVOZAReadStream::ReadChromaticity() {
 }
 
 void TDUVOZAReadStream::ReadSignificantBits() {
-  const bool withAlpha = AlphaChannel && ColorClass == png::kColorTypeRGB;
+  const bool withAlpha = alphaChannel_ && ColorClass == png::kColorTypeRGB;
   if (!ChunkHolds(withAlpha ? 4 : 3)) return;
   const std::uint32_t r = ReadByte();
   const std::uint32_t g = ReadByte();

@@ -102,13 +102,13 @@ class TDUVOZAReadStream : public TRURCustomGraphicReadStream {
   void FinishTransparency();
   void BuildPaletteAlphaMask();
 
-  TPNGInflater Inflater;
-  std::unique_ptr<TRowBlock> RowBlock;
-  bool AlphaChannel = false;     // the rows carry alpha samples (colour types 4 and 6)
-  std::int32_t SampleDepth = 0;  // bits per sample as the header gives them
-  TRowConverter RowConverter = nullptr;
-  TRowPlacer PassPlacer = nullptr;
-  int LastPass = 0;
+  TPNGInflater inflater_;
+  std::unique_ptr<TRowBlock> rowBlock_;
+  bool alphaChannel_ = false;     // the rows carry alpha samples (colour types 4 and 6)
+  std::int32_t sampleDepth_ = 0;  // bits per sample as the header gives them
+  TRowConverter rowConverter_ = nullptr;
+  TRowPlacer passPlacer_ = nullptr;
+  int lastPass_ = 0;
 };
 
 }  // namespace talvo

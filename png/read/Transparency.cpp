@@ -17,7 +17,7 @@ void TDUVOZAReadStream::SetupBitmap() {
   AlphaBitmap->MakeEmpty();
   AlphaBitmap->SetTransparent(false);
   AlphaBitmap->SetPixelFormat(TPixelFormat::pf8bit);
-  AlphaBitmap->SetSize(Bitmap->Width(), Bitmap->Height());
+  AlphaBitmap->SetSize(bitmap_->Width(), bitmap_->Height());
   AlphaBitmap->SetPalette(CreatePaletteFromQuads(grey, count));
   MaskTarget = AlphaBitmap;
 }
@@ -52,8 +52,8 @@ void TDUVOZAReadStream::FinishTransparency() {
   // leaves the decoder.
   if (Metadata.TransparentColor == kPaletteAlphaPending) AnalysePaletteAlpha();
   if (!NoBitmap && !EndOfData && !Stopped && !HasAlpha && Metadata.TransparentColor != clNone) {
-    Bitmap->SetTransparent(true);
-    Bitmap->SetTransparentColor(Metadata.TransparentColor);
+    bitmap_->SetTransparent(true);
+    bitmap_->SetTransparentColor(Metadata.TransparentColor);
   }
   if (NeedMask && MaskTarget) BuildPaletteAlphaMask();
 }
@@ -62,9 +62,9 @@ void TDUVOZAReadStream::BuildPaletteAlphaMask() {
   std::uint8_t maskValue[kMaxPaletteEntries];
   for (int i = 0; i < kMaxPaletteEntries; ++i)
     maskValue[i] = static_cast<std::uint8_t>(255 - PaletteAlpha[static_cast<std::size_t>(i)]);
-  const int width = Bitmap->Width();
-  for (int y = 0; y < Bitmap->Height(); ++y) {
-    const std::uint8_t* row = Bitmap->ScanLine(y);
+  const int width = bitmap_->Width();
+  for (int y = 0; y < bitmap_->Height(); ++y) {
+    const std::uint8_t* row = bitmap_->ScanLine(y);
     std::uint8_t* mask = MaskTarget->ScanLine(y);
     switch (BitsPerPixel) {
       case 1:
