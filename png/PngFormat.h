@@ -65,10 +65,10 @@ inline constexpr std::uint8_t kFilterPaeth = 4;
 
 // One Adam7 pass: the first column and row it covers and the step between them.
 struct Adam7Pass {
-  int xStart;
-  int yStart;
-  int xStep;
-  int yStep;
+  int XStart;
+  int YStart;
+  int XStep;
+  int YStep;
 };
 inline constexpr std::array<Adam7Pass, 7> kAdam7 = {{
     {0, 0, 8, 8},

@@ -49,12 +49,12 @@ struct PassGeometry {
 
 PassGeometry Adam7Geometry(int pass, int width, int height) {
   const auto& p = png::kAdam7[static_cast<std::size_t>(pass)];
-  return {png::Adam7PassSize(width, p.xStart, p.xStep),
-          png::Adam7PassSize(height, p.yStart, p.yStep),
-          p.yStart,
-          p.yStep,
-          p.xStart,
-          p.xStep};
+  return {png::Adam7PassSize(width, p.XStart, p.XStep),
+          png::Adam7PassSize(height, p.YStart, p.YStep),
+          p.YStart,
+          p.YStep,
+          p.XStart,
+          p.XStep};
 }
 
 }  // namespace
@@ -224,7 +224,7 @@ void TDUVOZAReadStream::DecodeRows() {
   std::int32_t totalRows = height;
   if (lastPass_ > 0) {
     totalRows = 0;
-    for (const auto& p : png::kAdam7) totalRows += png::Adam7PassSize(height, p.yStart, p.yStep);
+    for (const auto& p : png::kAdam7) totalRows += png::Adam7PassSize(height, p.YStart, p.YStep);
   }
   ProgressStage(stages::kReadRows, totalRows);
 

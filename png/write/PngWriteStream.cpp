@@ -298,7 +298,7 @@ void TDUVOZAWriteStream::WriteRows() {
   const int height = bitmap.Height();
   const auto passes = PassesFor(Interlace == 1);
   std::int64_t totalRows = 0;
-  for (const auto& pass : passes) totalRows += png::Adam7PassSize(height, pass.yStart, pass.yStep);
+  for (const auto& pass : passes) totalRows += png::Adam7PassSize(height, pass.YStart, pass.YStep);
   ProgressStage(stages::kWriteRows, static_cast<std::int32_t>(totalRows));
 
   TRowConversion conversion;
@@ -308,16 +308,16 @@ void TDUVOZAWriteStream::WriteRows() {
   conversion.GrayMap = &grayMap_;
   std::int32_t k = 1;
   for (const auto& pass : passes) {
-    const int passWidth = png::Adam7PassSize(width, pass.xStart, pass.xStep);
-    const int passHeight = png::Adam7PassSize(height, pass.yStart, pass.yStep);
+    const int passWidth = png::Adam7PassSize(width, pass.XStart, pass.XStep);
+    const int passHeight = png::Adam7PassSize(height, pass.YStart, pass.YStep);
     if (passWidth == 0 || passHeight == 0) continue;
-    conversion.First = pass.xStart;
-    conversion.Step = pass.xStep;
+    conversion.First = pass.XStart;
+    conversion.Step = pass.XStep;
     conversion.Count = passWidth;
     const int rowLength = ConvertedRowBytes(conversion, format_.PngBitsPerPixel) + 1;
     writer_.RowLength = rowLength;
     std::memset(rows_->Prior(), 0, static_cast<std::size_t>(rowLength));
-    for (int y = pass.yStart; y < height; y += pass.yStep) {
+    for (int y = pass.YStart; y < height; y += pass.YStep) {
       const std::uint8_t* mask = format_.AlphaOutput ? acceptedMask_->ScanLine(y) : nullptr;
       ConvertRow(conversion, bitmap.ScanLine(y), mask, rows_->Current());
       if (HookActive()) OnEncodeRow(*this, rows_->Current(), rowLength - 1, k - 1, KeyText);
