@@ -1,11 +1,6 @@
 #include "platform/Stream.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -57,74 +52,6 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
     left -= n;
   }
   return count;
-}
-
-// ---- TFileStream ----
-
-TFileStream::TFileStream(const std::string& path, Mode mode) {
-  switch (mode) {
-    case Mode::OpenRead:
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd_ < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-      break;
-    case Mode::OpenReadWrite:
-      fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-      if (fd_ < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-      break;
-    case Mode::Create:
-      fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd_ < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-      break;
-  }
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw EFOpenError("Cannot open file \"" + path + "\". Is a directory");
-  }
-}
-
-TFileStream::TFileStream(int fd) : fd_(fd) {}
-
-TFileStream::~TFileStream() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-std::int64_t TFileStream::Read(void* buffer, std::int64_t count) {
-  if (count <= 0) return 0;
-  for (;;) {
-    const auto n = ::read(fd_, buffer, static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 30)));
-    if (n >= 0) return n;
-    if (errno != EINTR) return 0;
-  }
-}
-
-std::int64_t TFileStream::Write(const void* buffer, std::int64_t count) {
-  if (count <= 0) return 0;
-  for (;;) {
-    const auto n = ::write(fd_, buffer, static_cast<std::size_t>(std::min<std::int64_t>(count, 1 << 30)));
-    if (n >= 0) return n;
-    if (errno != EINTR) return 0;
-  }
-}
-
-std::int64_t TFileStream::Seek(std::int64_t offset, TSeekOrigin origin) {
-  const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                     : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                        : SEEK_END;
-  const auto r = ::lseek(fd_, offset, whence);
-  if (r < 0) throw EStreamError(std::string("Seek error: ") + std::strerror(errno));
-  return r;
-}
-
-void TFileStream::SetSize(std::int64_t size) {
-  if (::ftruncate(fd_, size) != 0) throw EWriteError(std::string("Cannot resize file: ") + std::strerror(errno));
-  if (Position() > size) Seek(size, TSeekOrigin::soBeginning);
-}
-
-void TFileStream::Sync() {
-  if (::fsync(fd_) != 0 && errno != EINVAL)
-    throw EWriteError(std::string("Cannot flush file: ") + std::strerror(errno));
 }
 
 // ---- memory streams ----

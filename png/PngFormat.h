@@ -1,7 +1,8 @@
 #pragma once
 // Constants of the PNG file layout shared by the encoder and the decoder: the
-// signature, chunk type codes, colour types, the Adam7 pass table and the
-// big-endian helpers every multi-byte field goes through.
+// signature, chunk type codes, the lengths of fixed-size chunks, colour types,
+// the Adam7 pass table and the big-endian helpers every multi-byte field goes
+// through.
 #include <array>
 #include <cstdint>
 
@@ -32,6 +33,16 @@ inline constexpr std::uint32_t kChunkbKGD = ChunkType("bKGD");
 inline constexpr std::uint32_t kChunktRNS = ChunkType("tRNS");
 inline constexpr std::uint32_t kChunkpHYs = ChunkType("pHYs");
 
+// Data lengths of the chunks whose layout is fixed.
+inline constexpr std::int32_t kHeaderLength = 13;        // IHDR
+inline constexpr std::int32_t kGammaLength = 4;          // gAMA
+inline constexpr std::int32_t kChromaticityLength = 32;  // cHRM: eight four-byte values
+inline constexpr std::int32_t kTimeLength = 7;           // tIME
+inline constexpr std::int32_t kGifControlLength = 4;     // gIFg
+inline constexpr std::int32_t kPhysicalSizeLength = 9;   // pHYs
+// The largest data length a chunk may declare (2^31 - 1).
+inline constexpr std::int32_t kMaxChunkLength = 0x7FFFFFFF;
+
 // Keyword of the tEXt chunk that carries the picture's comment.
 inline constexpr char kCommentKeyword[] = "Comment";
 
@@ -54,10 +65,10 @@ inline constexpr std::uint8_t kFilterPaeth = 4;
 
 // One Adam7 pass: the first column and row it covers and the step between them.
 struct Adam7Pass {
-  int xStart;
-  int yStart;
-  int xStep;
-  int yStep;
+  int XStart;
+  int YStart;
+  int XStep;
+  int YStep;
 };
 inline constexpr std::array<Adam7Pass, 7> kAdam7 = {{
     {0, 0, 8, 8},

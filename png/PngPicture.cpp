@@ -24,33 +24,12 @@ class ProgressHandlerSwap {
 
 }  // namespace
 
-TDUVOZA::TDUVOZA()
-    : ModifiedTime(CurrentUtcTimeRecord()),
-      bitmap_(std::make_unique<TBitmap>()),
-      alphaBitmap_(std::make_unique<TBitmap>()) {}
-
-TDUVOZA::~TDUVOZA() = default;
-
-namespace {
-
-// The options and records every write hands the encoder; level, filter, IDAT
-// size, interlace, time stamping and the row hook are the caller's choice.
-void LendCommonOptions(const TDUVOZA& picture, TDUVOZAWriteStream& encoder) {
-  encoder.Grayscale = picture.Grayscale;
-  encoder.Comment = picture.Comment;
-  encoder.BackgroundColor = picture.BackgroundColor;
-  encoder.TransparentColor = picture.TransparentColor;
-  encoder.Gamma = picture.Gamma;
-  encoder.SignificantBits = picture.SignificantBits;
-  encoder.PhysUnit = picture.PhysUnit;
-  encoder.PhysX = picture.PhysX;
-  encoder.PhysY = picture.PhysY;
-  encoder.ModifiedTime = &picture.ModifiedTime;
-  encoder.Chromaticity = &picture.Chromaticity;
-  encoder.GifControl = &picture.GifControl;
+TDUVOZA::TDUVOZA() : bitmap_(std::make_unique<TBitmap>()), alphaBitmap_(std::make_unique<TBitmap>()) {
+  Gamma = 0.45455;
+  ModifiedTime = CurrentUtcTimeRecord();
 }
 
-}  // namespace
+TDUVOZA::~TDUVOZA() = default;
 
 void TDUVOZA::SaveToStream(TStream& stream) {
   TDUVOZAWriteStream encoder;
@@ -59,7 +38,7 @@ void TDUVOZA::SaveToStream(TStream& stream) {
   encoder.SetIDATSize(IDATSize);
   encoder.Interlace = Interlace;
   encoder.StampCurrentTime = StampCurrentTime;
-  LendCommonOptions(*this, encoder);
+  encoder.Metadata = Metadata();
   encoder.OnEncodeRow = OnEncodeRow;
   encoder.KeyText = KeyText;
   if (HasAlpha) encoder.AlphaBitmap = &Mask();
@@ -74,8 +53,10 @@ void TDUVOZA::SaveToStream(TStream& stream) {
 
 void TDUVOZA::WriteData(TStream& stream) {
   if (bitmap_->Empty()) return;
+  // Level, filter, IDAT size, interlace, time stamping and the row hook keep
+  // the encoder's defaults.
   TDUVOZAWriteStream encoder;
-  LendCommonOptions(*this, encoder);
+  encoder.Metadata = Metadata();
   if (HasAlpha) encoder.AlphaBitmap = alphaBitmap_.get();
   encoder.WriteToStream(*bitmap_, stream);
 }
@@ -92,18 +73,11 @@ void TDUVOZA::Assign(const TGraphic& source) {
       FilterMode = picture->FilterMode;
       IDATSize = picture->IDATSize;
       Interlace = picture->Interlace;
-      Grayscale = picture->Grayscale;
-      Comment = picture->Comment;
-      BackgroundColor = picture->BackgroundColor;
-      TransparentColor = picture->TransparentColor;
-      Gamma = picture->Gamma;
-      SignificantBits = picture->SignificantBits;
-      PhysUnit = picture->PhysUnit;
-      PhysX = picture->PhysX;
-      PhysY = picture->PhysY;
       StampCurrentTime = picture->StampCurrentTime;
-      ModifiedTime = picture->ModifiedTime;
-      Chromaticity = picture->Chromaticity;
+      // The whole record but the frame-control bytes, which stay this picture's.
+      const TPngGifControl gifControl = GifControl;
+      Metadata() = picture->Metadata();
+      GifControl = gifControl;
     }
   } else {
     bitmap_->Assign(source);

@@ -16,7 +16,10 @@
 
 namespace talvo {
 
-class TDUVOZA : public TGraphic {
+// The PNG values (Grayscale, Comment, Gamma, PhysX, ModifiedTime and the
+// rest) are the fields of the TPngMetadata base, so the picture reads and
+// writes them as its own and hands them to a stream as one record.
+class TDUVOZA : public TGraphic, public TPngMetadata {
  public:
   TDUVOZA();
   ~TDUVOZA() override;
@@ -76,25 +79,19 @@ class TDUVOZA : public TGraphic {
   std::int32_t CompressionLevel = -1;  // zlib level 0-9, anything else zlib's default
   std::uint8_t FilterMode = 1;         // 0 adaptive, 1 None, 2 Sub, 3 Up, 4 Average, 5 Paeth
   std::uint8_t Interlace = 0;          // 0 none, 1 Adam7; set by loading
-  bool Grayscale = false;              // set by loading
 
   bool HasAlpha = false;      // the mask belongs to the image; set by loading
   std::int32_t BitDepth = 0;  // source depth of the last image read
-  TColor BackgroundColor = clNone;
-  TColor TransparentColor = clNone;
-  std::string Comment;
-  double Gamma = 0.45455;
   std::string KeyText;
-  std::uint32_t SignificantBits = 0;  // sBIT bytes packed low to high: red, green, blue, alpha
-  std::uint8_t PhysUnit = 0;          // 0 unknown, 1 metre, 2 inch
-  std::int32_t PhysX = 0;
-  std::int32_t PhysY = 0;
   bool SkipMacBinary = true;
   bool StampCurrentTime = true;
-  TPngTimeRecord ModifiedTime;  // UTC time of creation
-  TPngChromaticity Chromaticity{};
-  TPngGifControl GifControl{};
   bool Use16BitOutput = false;
+
+  // The PNG values as one record. A new picture has a gamma of 0.45455 and
+  // the time of its creation.
+  TPngMetadata& Metadata() { return *this; }
+  const TPngMetadata& Metadata() const { return *this; }
+
   TKeyRequestEvent OnKeyRequest;
   TEncodeRowEvent OnEncodeRow;
   TDecodeRowEvent OnDecodeRow;

@@ -1,7 +1,7 @@
 // Loading side of TDUVOZA and its registration with the picture container.
 #include "platform/Picture.h"
+#include "platform/ScopeExit.h"
 #include "png/PngPicture.h"
-#include "png/ScopeExit.h"
 #include "png/read/PngReadStream.h"
 
 namespace talvo {
@@ -10,26 +10,12 @@ namespace {
 inline constexpr const char* kPngExtension = "png";
 inline constexpr const char* kPngDescription = "PNG Format";
 
-// The records every load lends the decoder, which clears and fills them in place.
-void LendRecords(TDUVOZAReadStream& decoder, TPngTimeRecord& time, TPngChromaticity& chroma, TPngGifControl& gif) {
-  decoder.TimeRecord = &time;
-  decoder.ChromaRecord = &chroma;
-  decoder.GifControlRecord = &gif;
-}
-
-// The values a finished read hands back to the picture (Interlace aside).
+// The values a finished read hands back to the picture (Interlace aside). A
+// failed read hands back nothing: the picture keeps the values it had.
 void TakeDecodedValues(TDUVOZA& picture, const TDUVOZAReadStream& decoder) {
+  picture.Metadata() = decoder.Metadata;
   picture.HasAlpha = decoder.HasAlpha;
-  picture.Comment = decoder.Comment;
-  picture.BackgroundColor = decoder.BackgroundColor;
-  picture.TransparentColor = decoder.TransparentColor;
-  picture.Gamma = decoder.Gamma;
-  picture.PhysUnit = static_cast<std::uint8_t>(decoder.ResolutionUnit);
-  picture.PhysX = decoder.ResolutionX;
-  picture.PhysY = decoder.ResolutionY;
-  picture.SignificantBits = decoder.SignificantBits;
   picture.BitDepth = decoder.BitDepth;
-  picture.Grayscale = decoder.IsGray;
 }
 
 }  // namespace
@@ -41,7 +27,6 @@ void TDUVOZA::LoadFromStream(TStream& stream) {
   decoder.PresetKey = KeyText;
   decoder.SkipMacBinary = SkipMacBinary;
   decoder.Allow16BitRGB = Use16BitOutput;
-  LendRecords(decoder, ModifiedTime, Chromaticity, GifControl);
   alphaBitmap_->MakeEmpty();
   decoder.AlphaBitmap = &Mask();
 
@@ -67,7 +52,6 @@ void TDUVOZA::ReadData(TStream& stream) {
   externalImage_ = nullptr;
   externalMask_ = nullptr;
   TDUVOZAReadStream decoder;
-  LendRecords(decoder, ModifiedTime, Chromaticity, GifControl);
   alphaBitmap_->MakeEmpty();
   decoder.AlphaBitmap = alphaBitmap_.get();
   decoder.ReadFromStream(bitmap_.get(), stream, 0);

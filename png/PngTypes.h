@@ -1,12 +1,14 @@
 #pragma once
-// The records and row hooks TDUVOZA shares with its encoder and decoder.
-// Records and events shared by the PNG picture object, the encoder and the
-// decoder: the time, chromaticity and frame-control records the picture owns
-// and lends to one write or read, and the row hooks.
+// The records and row hooks TDUVOZA shares with its encoder and decoder: the
+// metadata record the picture hands whole to a write and takes whole from a
+// read, the time, chromaticity and frame-control records inside it, and the
+// row hooks.
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+#include "platform/Color.h"
 
 namespace talvo {
 
@@ -29,6 +31,25 @@ struct TPngTimeRecord {
 using TPngChromaticity = std::array<std::uint32_t, 8>;
 // gIFg chunk bytes as they appear in the chunk.
 using TPngGifControl = std::array<std::uint8_t, 4>;
+
+// The values a PNG file carries beside its pixels, under the names the
+// picture gives them. The encoder writes the chunks they ask for; the decoder
+// fills a fresh record from the chunks it finds.
+struct TPngMetadata {
+  bool Grayscale = false;  // write grey samples; read: the image is grey
+  std::string Comment{};   // tEXt "Comment"; each text read ends in CR LF
+  TColor BackgroundColor = clNone;
+  TColor TransparentColor = clNone;
+  double Gamma = 0;                   // gAMA; 0 or less writes none
+  std::uint32_t SignificantBits = 0;  // sBIT bytes packed low to high: red, green, blue, alpha
+  std::uint8_t PhysUnit = 0;          // pHYs: 0 unknown, 1 metre, 2 inch (written per metre)
+  std::int32_t PhysX = 0;             // pixels per unit; either <= 0 writes no pHYs
+  std::int32_t PhysY = 0;
+  TPngTimeRecord ModifiedTime{};  // tIME, UTC; a record of zeros writes none
+  TPngChromaticity Chromaticity{};
+  TPngGifControl GifControl{};
+  friend bool operator==(const TPngMetadata&, const TPngMetadata&) = default;
+};
 
 // The current UTC time as a time record.
 TPngTimeRecord CurrentUtcTimeRecord();

@@ -8,6 +8,21 @@
 
 namespace talvo {
 
+// What a stage counts: the bytes a reader consumes from the stage's start, or
+// the steps its caller reports.
+enum class TStageCounter : std::int32_t { Bytes = 0, Steps = 1 };
+
+// The share that takes every point still open.
+inline constexpr std::int32_t kRestOfPoints = 0;
+
+// A stage as a stream opens it: what it counts and the percent of the points
+// still open that it takes (1 to 99, or kRestOfPoints). The codec's stages
+// are named in png/ProgressStages.h.
+struct TStageGrant {
+  TStageCounter Counter;
+  std::int32_t Share;
+};
+
 class TStagedProgress {
  public:
   // Opens the 99 points anew; nothing is granted or reported yet.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/ScopeExit.h"
 #include "png/PixelFormatBits.h"
 #include "png/SFunc.h"
 
@@ -12,59 +13,59 @@ namespace talvo {
 // ---- TRURCustomReadStream ----
 
 void TRURCustomReadStream::BeginRead(TStream& source, std::int64_t size) {
-  Source = &source;
-  StartPosition = source.Position();
-  const std::int64_t available = source.Size() - StartPosition;
-  Size = size > 0 ? size : available;
-  Position = 0;
+  source_ = &source;
+  startPosition_ = source.Position();
+  const std::int64_t available = source.Size() - startPosition_;
+  size_ = size > 0 ? size : available;
+  position_ = 0;
   Stopped = false;
   EndOfData = false;
   MacBinaryFound = false;
-  BufferCount = 0;
-  Cursor = nullptr;
-  if (Size <= 0) {
+  bufferCount_ = 0;
+  cursor_ = nullptr;
+  if (size_ <= 0) {
     EndOfData = true;
     return;
   }
   if (auto* memory = dynamic_cast<TCustomMemoryStream*>(&source)) {
     // Read in place; a Size beyond the stream's bytes would point past them.
-    Size = std::min(Size, std::max<std::int64_t>(available, 0));
-    if (Size <= 0) {
+    size_ = std::min(size_, std::max<std::int64_t>(available, 0));
+    if (size_ <= 0) {
       EndOfData = true;
       return;
     }
-    Cursor = memory->Memory() + StartPosition;
-    BufferCount = Size;
+    cursor_ = memory->Memory() + startPosition_;
+    bufferCount_ = size_;
   } else {
-    if (!Buffer) Buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBufferSize);
-    Cursor = Buffer.get();
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadBufferSize);
+    cursor_ = buffer_.get();
     FillBuffer(0);
   }
-  if (SkipMacBinary && Size > kMacBinaryHeaderSize && Cursor[0] == 0 && Cursor[74] == 0) {
+  if (SkipMacBinary && size_ > kMacBinaryHeaderSize && cursor_[0] == 0 && cursor_[74] == 0) {
     MacBinaryFound = true;
-    Cursor += kMacBinaryHeaderSize;
-    BufferCount -= kMacBinaryHeaderSize;
-    Position = kMacBinaryHeaderSize;
+    cursor_ += kMacBinaryHeaderSize;
+    bufferCount_ -= kMacBinaryHeaderSize;
+    position_ = kMacBinaryHeaderSize;
   }
 }
 
 void TRURCustomReadStream::EndRead() {
-  Buffer.reset();
-  Cursor = nullptr;
-  BufferCount = 0;
-  if (Source) Source->Seek(StartPosition + Position, TSeekOrigin::soBeginning);
+  buffer_.reset();
+  cursor_ = nullptr;
+  bufferCount_ = 0;
+  if (source_) source_->Seek(startPosition_ + position_, TSeekOrigin::soBeginning);
 }
 
 void TRURCustomReadStream::FillBuffer(std::int32_t keep) {
-  const std::int64_t request = std::min<std::int64_t>(kReadBufferSize - keep, Size - Position - keep);
-  if (request > 0) Source->ReadBuffer(Buffer.get() + keep, request);
-  BufferCount = keep + std::max<std::int64_t>(request, 0);
-  Cursor = Buffer.get();
+  const std::int64_t request = std::min<std::int64_t>(kReadBufferSize - keep, size_ - position_ - keep);
+  if (request > 0) source_->ReadBuffer(buffer_.get() + keep, request);
+  bufferCount_ = keep + std::max<std::int64_t>(request, 0);
+  cursor_ = buffer_.get();
 }
 
 bool TRURCustomReadStream::CanTake(std::int64_t count) {
   if (EndOfData || Stopped) return false;
-  if (Position + count > Size) {
+  if (position_ + count > size_) {
     EndOfData = true;
     return false;
   }
@@ -72,42 +73,42 @@ bool TRURCustomReadStream::CanTake(std::int64_t count) {
 }
 
 void TRURCustomReadStream::EnsureBuffered(std::int32_t k) {
-  if (BufferCount >= k) return;
+  if (bufferCount_ >= k) return;
   // Only a buffered source gets here: a memory stream holds all of Size.
-  const auto leftover = static_cast<std::int32_t>(BufferCount);
-  if (leftover > 0) std::memmove(Buffer.get(), Cursor, static_cast<std::size_t>(leftover));
+  const auto leftover = static_cast<std::int32_t>(bufferCount_);
+  if (leftover > 0) std::memmove(buffer_.get(), cursor_, static_cast<std::size_t>(leftover));
   FillBuffer(leftover);
 }
 
 std::uint8_t TRURCustomReadStream::ReadByte() {
   if (!CanTake(1)) return 0;
   EnsureBuffered(1);
-  const std::uint8_t value = Cursor[0];
-  ++Cursor;
-  --BufferCount;
-  ++Position;
+  const std::uint8_t value = cursor_[0];
+  ++cursor_;
+  --bufferCount_;
+  ++position_;
   return value;
 }
 
 std::uint16_t TRURCustomReadStream::ReadWordBE() {
   if (!CanTake(2)) return 0;
   EnsureBuffered(2);
-  const auto value = static_cast<std::uint16_t>((Cursor[0] << 8) | Cursor[1]);
-  Cursor += 2;
-  BufferCount -= 2;
-  Position += 2;
+  const auto value = static_cast<std::uint16_t>((cursor_[0] << 8) | cursor_[1]);
+  cursor_ += 2;
+  bufferCount_ -= 2;
+  position_ += 2;
   return value;
 }
 
 std::uint32_t TRURCustomReadStream::ReadLongBE() {
   if (!CanTake(4)) return 0;
   EnsureBuffered(4);
-  const std::uint32_t value = (static_cast<std::uint32_t>(Cursor[0]) << 24) |
-                              (static_cast<std::uint32_t>(Cursor[1]) << 16) |
-                              (static_cast<std::uint32_t>(Cursor[2]) << 8) | Cursor[3];
-  Cursor += 4;
-  BufferCount -= 4;
-  Position += 4;
+  const std::uint32_t value = (static_cast<std::uint32_t>(cursor_[0]) << 24) |
+                              (static_cast<std::uint32_t>(cursor_[1]) << 16) |
+                              (static_cast<std::uint32_t>(cursor_[2]) << 8) | cursor_[3];
+  cursor_ += 4;
+  bufferCount_ -= 4;
+  position_ += 4;
   return value;
 }
 
@@ -120,36 +121,36 @@ void TRURCustomReadStream::ReadBytes(void* dest, std::int32_t count) {
   if (!CanTake(count)) return;
   auto* out = static_cast<std::uint8_t*>(dest);
   std::int64_t rest = count;
-  if (rest > BufferCount) {
-    const std::int64_t held = BufferCount;
-    if (held > 0) std::memcpy(out, Cursor, static_cast<std::size_t>(held));
+  if (rest > bufferCount_) {
+    const std::int64_t held = bufferCount_;
+    if (held > 0) std::memcpy(out, cursor_, static_cast<std::size_t>(held));
     out += held;
     rest -= held;
-    Position += held;
-    BufferCount = 0;
+    position_ += held;
+    bufferCount_ = 0;
     if (rest >= kReadBufferSize) {
       // All but the last 64 KiB go straight to the destination.
       const std::int64_t direct = rest - kReadBufferSize;
-      if (direct > 0) Source->ReadBuffer(out, direct);
+      if (direct > 0) source_->ReadBuffer(out, direct);
       out += direct;
       rest -= direct;
-      Position += direct;
+      position_ += direct;
     }
     FillBuffer(0);
   }
-  std::memcpy(out, Cursor, static_cast<std::size_t>(rest));
-  Cursor += rest;
-  BufferCount -= rest;
-  Position += rest;
+  std::memcpy(out, cursor_, static_cast<std::size_t>(rest));
+  cursor_ += rest;
+  bufferCount_ -= rest;
+  position_ += rest;
 }
 
 const std::uint8_t* TRURCustomReadStream::ReadInPlace(std::int32_t count) {
   // Only a memory stream has no buffer while it is attached.
-  if (Buffer || !Cursor || EndOfData || Stopped || count <= 0 || Position + count > Size) return nullptr;
-  const std::uint8_t* data = Cursor;
-  Cursor += count;
-  BufferCount -= count;
-  Position += count;
+  if (buffer_ || !cursor_ || EndOfData || Stopped || count <= 0 || position_ + count > size_) return nullptr;
+  const std::uint8_t* data = cursor_;
+  cursor_ += count;
+  bufferCount_ -= count;
+  position_ += count;
   return data;
 }
 
@@ -165,15 +166,15 @@ void TRURCustomReadStream::Skip(std::int32_t count) {
     Stopped = true;
     return;
   }
-  if (count <= BufferCount) {
-    Cursor += count;
-    BufferCount -= count;
-    Position += count;
+  if (count <= bufferCount_) {
+    cursor_ += count;
+    bufferCount_ -= count;
+    position_ += count;
     return;
   }
-  Position += count;
-  Source->Seek(count - BufferCount, TSeekOrigin::soCurrent);
-  BufferCount = 0;
+  position_ += count;
+  source_->Seek(count - bufferCount_, TSeekOrigin::soCurrent);
+  bufferCount_ = 0;
 }
 
 // ---- progress ----
@@ -181,20 +182,20 @@ void TRURCustomReadStream::Skip(std::int32_t count) {
 bool TRURCustomReadStream::DoProgress(std::int32_t) { return false; }
 
 void TRURCustomReadStream::ProgressStart() {
-  Progress.Start();
+  progress_.Start();
   Stopped = false;
   Stopped = DoProgress(0);
 }
 
 void TRURCustomReadStream::ProgressStage(std::int32_t kind, std::int32_t total, std::int32_t share) {
-  StageKind = kind;
-  StageStart = Position;
-  Progress.Stage(kind == 0 ? Size : total, share);
+  stageKind_ = kind;
+  stageStart_ = position_;
+  progress_.Stage(kind == 0 ? size_ : total, share);
 }
 
 void TRURCustomReadStream::ProgressStep(std::int32_t counter) {
-  const std::int64_t done = StageKind == 0 ? Position - StageStart : counter;
-  if (const auto percent = Progress.Step(done)) Stopped = DoProgress(*percent);
+  const std::int64_t done = stageKind_ == 0 ? position_ - stageStart_ : counter;
+  if (const auto percent = progress_.Step(done)) Stopped = DoProgress(*percent);
 }
 
 void TRURCustomReadStream::ProgressEnd() { Stopped = DoProgress(100); }
@@ -204,50 +205,38 @@ void TRURCustomReadStream::ProgressEnd() { Stopped = DoProgress(100); }
 TRURCustomGraphicReadStream::TRURCustomGraphicReadStream() { SkipMacBinary = true; }
 
 TRGBQuad* TRURCustomGraphicReadStream::GetPaletteBuffer() {
-  if (!Palette) Palette = std::make_unique_for_overwrite<TRGBQuad[]>(kMaxPaletteEntries);
-  return Palette.get();
+  if (!palette_) palette_ = std::make_unique_for_overwrite<TRGBQuad[]>(kMaxPaletteEntries);
+  return palette_.get();
 }
 
-void TRURCustomGraphicReadStream::FreePaletteBuffer() { Palette.reset(); }
+void TRURCustomGraphicReadStream::FreePaletteBuffer() { palette_.reset(); }
 
 void TRURCustomGraphicReadStream::ReadFromStream(TBitmap* bitmap, TStream& source, std::int64_t size) {
-  Bitmap = bitmap;
+  bitmap_ = bitmap;
   NoBitmap = bitmap == nullptr;
   std::optional<ChangeEventDetach> detached;
   if (bitmap) detached.emplace(*bitmap);
-  try {
-    BeginRead(source, size);
-    Bitmap = bitmap;
-    Comment.clear();
-    PaletteCount = 0;
-    ResolutionUnit = 0;
-    ResolutionX = 0;
-    ResolutionY = 0;
-    ReadImage();
-  } catch (...) {
-    // The first failure is the one the caller hears about.
-    try {
-      EndRead();
-    } catch (...) {
-    }
-    FreePaletteBuffer();
-    throw;
-  }
-  FreePaletteBuffer();
-  EndRead();
+  const ScopeExit freePalette([this] { FreePaletteBuffer(); });
+  // Leaves the source after the consumed bytes; when the read failed, a
+  // failing seek does not hide why.
+  const FirstErrorGuard endRead([this] { EndRead(); });
+  BeginRead(source, size);
+  bitmap_ = bitmap;
+  PaletteCount = 0;
+  ReadImage();
 }
 
 void TRURCustomGraphicReadStream::SetupBitmap() {
   if (NoBitmap) return;
-  Bitmap->MakeEmpty();
-  Bitmap->SetTransparent(false);
-  Bitmap->SetPixelFormat(BitsToPixelFormat(BitsPerPixel));
-  Bitmap->SetSize(Width, Height);
-  if (Palette) Bitmap->SetPalette(CreatePaletteFromQuads(Palette.get(), PaletteCount));
+  bitmap_->MakeEmpty();
+  bitmap_->SetTransparent(false);
+  bitmap_->SetPixelFormat(BitsToPixelFormat(BitsPerPixel));
+  bitmap_->SetSize(Width, Height);
+  if (palette_) bitmap_->SetPalette(CreatePaletteFromQuads(palette_.get(), PaletteCount));
 }
 
 bool TRURCustomGraphicReadStream::DoProgress(std::int32_t percent) {
-  if (NoBitmap || !Bitmap->OnProgress) return false;
+  if (NoBitmap || !bitmap_->OnProgress) return false;
   TProgressStage stage = TProgressStage::psRunning;
   if (percent == 0) {
     stage = TProgressStage::psStarting;
@@ -255,7 +244,7 @@ bool TRURCustomGraphicReadStream::DoProgress(std::int32_t percent) {
     stage = TProgressStage::psEnding;
     percent = 100;
   }
-  Bitmap->OnProgress(*Bitmap, stage, static_cast<std::uint8_t>(percent), false, TRect{}, ProgressMessage);
+  bitmap_->OnProgress(*bitmap_, stage, static_cast<std::uint8_t>(percent), false, TRect{}, ProgressMessage);
   return false;
 }
 

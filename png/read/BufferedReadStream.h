@@ -27,38 +27,42 @@ class TRURCustomReadStream {
   TRURCustomReadStream& operator=(const TRURCustomReadStream&) = delete;
   virtual ~TRURCustomReadStream() = default;
 
-  // Attaches a source from its current position; Size <= 0 reads to its end.
-  // A memory stream is read in place: no buffer, no copy.
-  void BeginRead(TStream& Source, std::int64_t Size);
+  // Attaches a source from its current position; a size <= 0 reads to its
+  // end. A memory stream is read in place: no buffer, no copy.
+  void BeginRead(TStream& source, std::int64_t size);
   // Releases the buffer and leaves the source right after the consumed bytes.
   void EndRead();
 
-  // Big-endian values; 0 when the reader has ended or the value lies past Size
-  // (which sets EndOfData and consumes nothing).
+  // Big-endian values; 0 when the reader has ended or the value lies past the
+  // size read (which sets EndOfData and consumes nothing).
   std::uint8_t ReadByte();
   std::uint16_t ReadWordBE();
   std::uint32_t ReadLongBE();
-  // Copies exactly Count bytes to Dest, or nothing (EndOfData) when fewer are
-  // left. Count <= 0 sets Stopped. Dest must not overlap the source's memory.
-  void ReadBytes(void* Dest, std::int32_t Count);
-  // Consumes Count bytes without copying them; Count 0 sets Stopped.
-  void Skip(std::int32_t Count);
-  // For a source read in place (a memory stream) holding Count more bytes:
+  // Copies exactly count bytes to dest, or nothing (EndOfData) when fewer are
+  // left. A count <= 0 sets Stopped. dest must not overlap the source's memory.
+  void ReadBytes(void* dest, std::int32_t count);
+  // Consumes count bytes without copying them; a count of 0 sets Stopped.
+  void Skip(std::int32_t count);
+  // For a source read in place (a memory stream) holding count more bytes:
   // consumes them and answers where they are. Otherwise consumes nothing and
   // answers nullptr; the caller then uses ReadBytes.
-  const std::uint8_t* ReadInPlace(std::int32_t Count);
+  const std::uint8_t* ReadInPlace(std::int32_t count);
 
   void ProgressStart();
-  // Kind 0: the stage advances with the bytes consumed (Total ignored); any
-  // other Kind: with the counter given to ProgressStep, out of Total. Share is
+  // Kind 0: the stage advances with the bytes consumed (total ignored); any
+  // other kind: with the counter given to ProgressStep, out of total. share is
   // the percentage of the points still open when 1 to 99; any other value
   // takes them all.
-  void ProgressStage(std::int32_t Kind, std::int32_t Total, std::int32_t Share);
-  void ProgressStep(std::int32_t Counter);
+  void ProgressStage(std::int32_t kind, std::int32_t total, std::int32_t share);
+  // Opens a named stage (png/ProgressStages.h); total counts its steps.
+  void ProgressStage(const TStageGrant& stage, std::int32_t total = 0) {
+    ProgressStage(static_cast<std::int32_t>(stage.Counter), total, stage.Share);
+  }
+  void ProgressStep(std::int32_t counter);
   void ProgressEnd();
 
-  std::int64_t GetPosition() const { return Position; }
-  std::int64_t GetSize() const { return Size; }
+  std::int64_t GetPosition() const { return position_; }
+  std::int64_t GetSize() const { return size_; }
 
   bool Stopped = false;
   bool EndOfData = false;
@@ -67,23 +71,23 @@ class TRURCustomReadStream {
 
  protected:
   // Answers true to ask the reader to stop.
-  virtual bool DoProgress(std::int32_t Percent);
-  // Refills Buffer behind the Keep unread bytes the caller moved to its start.
-  void FillBuffer(std::int32_t Keep);
+  virtual bool DoProgress(std::int32_t percent);
+  // Refills buffer_ behind the keep unread bytes the caller moved to its start.
+  void FillBuffer(std::int32_t keep);
 
-  TStagedProgress Progress;
-  std::int32_t StageKind = 0;  // 0: the stage counts bytes consumed since StageStart
-  std::int64_t StageStart = 0;
-  std::int64_t Size = 0;
-  std::int64_t Position = 0;
-  const std::uint8_t* Cursor = nullptr;
-  std::unique_ptr<std::uint8_t[]> Buffer;
-  std::int64_t BufferCount = 0;
-  std::int64_t StartPosition = 0;
-  TStream* Source = nullptr;
+  TStagedProgress progress_;
+  std::int32_t stageKind_ = 0;  // 0: the stage counts bytes consumed since stageStart_
+  std::int64_t stageStart_ = 0;
+  std::int64_t size_ = 0;
+  std::int64_t position_ = 0;
+  const std::uint8_t* cursor_ = nullptr;
+  std::unique_ptr<std::uint8_t[]> buffer_;
+  std::int64_t bufferCount_ = 0;
+  std::int64_t startPosition_ = 0;
+  TStream* source_ = nullptr;
 
  private:
-  // Makes at least k bytes available at Cursor; the caller checked Size.
+  // Makes at least k bytes available at cursor_; the caller checked size_.
   void EnsureBuffered(std::int32_t k);
   bool CanTake(std::int64_t count);
 };
@@ -94,36 +98,32 @@ class TRURCustomGraphicReadStream : public TRURCustomReadStream {
   TRURCustomGraphicReadStream();
 
   // Decodes the image that starts at the source's current position into
-  // Bitmap; a null Bitmap asks for a header-only read. Bitmap's change event is
-  // detached for the whole read; the buffers are released and the source left
-  // after the consumed bytes on every path.
-  void ReadFromStream(TBitmap* Bitmap, TStream& Source, std::int64_t Size);
+  // bitmap; a null bitmap asks for a header-only read. The bitmap's change
+  // event is detached for the whole read; the buffers are released and the
+  // source left after the consumed bytes on every path.
+  void ReadFromStream(TBitmap* bitmap, TStream& source, std::int64_t size);
 
   // The 256-quad palette buffer, allocated (uninitialised) on first use.
   TRGBQuad* GetPaletteBuffer();
   void FreePaletteBuffer();
 
-  std::string Comment;
   std::int32_t Width = 0;
   std::int32_t Height = 0;
   std::int32_t BitsPerPixel = 0;
   std::int32_t BitDepth = 0;
   std::int32_t PaletteCount = 0;
-  std::int32_t ResolutionUnit = 0;
-  std::int32_t ResolutionX = 0;
-  std::int32_t ResolutionY = 0;
   std::string ProgressMessage;
   bool NoBitmap = false;
 
  protected:
-  bool DoProgress(std::int32_t Percent) override;
+  bool DoProgress(std::int32_t percent) override;
   virtual void ReadImage() = 0;
   // Empties the bitmap, then gives it BitsPerPixel's format, Width x Height
   // and the palette buffer's PaletteCount entries when there is a palette.
   virtual void SetupBitmap();
 
-  TBitmap* Bitmap = nullptr;
-  std::unique_ptr<TRGBQuad[]> Palette;
+  TBitmap* bitmap_ = nullptr;
+  std::unique_ptr<TRGBQuad[]> palette_;
 };
 
 }  // namespace talvo

@@ -6,10 +6,11 @@
 #include <optional>
 
 #include "platform/ImageSize.h"
+#include "platform/ScopeExit.h"
 #include "png/PngError.h"
 #include "png/PngFormat.h"
 #include "png/PngMessages.h"
-#include "png/ScopeExit.h"
+#include "png/ProgressStages.h"
 #include "png/read/PngReadStream.h"
 #include "png/read/Unfilter.h"
 #include "png/read/UnfilterSimd.h"
@@ -48,12 +49,12 @@ struct PassGeometry {
 
 PassGeometry Adam7Geometry(int pass, int width, int height) {
   const auto& p = png::kAdam7[static_cast<std::size_t>(pass)];
-  return {png::Adam7PassSize(width, p.xStart, p.xStep),
-          png::Adam7PassSize(height, p.yStart, p.yStep),
-          p.yStart,
-          p.yStep,
-          p.xStart,
-          p.xStep};
+  return {png::Adam7PassSize(width, p.XStart, p.XStep),
+          png::Adam7PassSize(height, p.YStart, p.YStep),
+          p.YStart,
+          p.YStep,
+          p.XStart,
+          p.XStep};
 }
 
 }  // namespace
@@ -71,7 +72,7 @@ struct TDUVOZAReadStream::TRowBlock {
 };
 
 TDUVOZAReadStream::TDUVOZAReadStream() {
-  Inflater.Feed = [this](TPNGInflater& inflater) { return FeedImageData(inflater); };
+  inflater_.Feed = [this](TPNGInflater& inflater) { return FeedImageData(inflater); };
 }
 
 TDUVOZAReadStream::~TDUVOZAReadStream() = default;
@@ -83,34 +84,34 @@ void TDUVOZAReadStream::SelectRowConverters() {
   switch (ColorClass) {
     case png::kColorTypeGray:
       if (d != 1 && d != 2 && d != 4 && d != 8 && d != 16) throw EDUVOZA(messages::kPngErrorGreyBitdepth);
-      if (AlphaChannel) {
+      if (alphaChannel_) {
         if (d < 8) throw EDUVOZA(messages::kPngErrorGreyAlphaDepth);
         BitsPerPixel = 8;
         SourceBitsPerPixel = 2 * d;
-        RowConverter = d == 8 ? ConvertGreyAlpha8 : ConvertGreyAlpha16;
+        rowConverter_ = d == 8 ? ConvertGreyAlpha8 : ConvertGreyAlpha16;
       } else {
         BitsPerPixel = d == 2 ? 4 : std::min(d, 8);
         SourceBitsPerPixel = d;
-        RowConverter = d == 2 ? ConvertBits2To4 : d == 16 ? ConvertGrey16 : ConvertNone;
+        rowConverter_ = d == 2 ? ConvertBits2To4 : d == 16 ? ConvertGrey16 : ConvertNone;
       }
       break;
     case png::kColorTypeRGB: {
       if (d != 8 && d != 16) throw EDUVOZA(messages::kPngErrorBitDepth);
-      SourceBitsPerPixel = (AlphaChannel ? 4 : 3) * d;
+      SourceBitsPerPixel = (alphaChannel_ ? 4 : 3) * d;
       BitsPerPixel = 24;
       BitDepth = 3 * d;
-      const std::uint32_t rgbBits = SignificantBits & 0xFFFFFF;
+      const std::uint32_t rgbBits = Metadata.SignificantBits & 0xFFFFFF;
       if (Allow16BitRGB && (rgbBits == 0x050505 || rgbBits == 0x050605)) {
         BitsPerPixel = 16;
         BitDepth = rgbBits == 0x050505 ? 15 : 16;
         if (d == 8)
-          RowConverter = AlphaChannel ? ConvertRGBA8To565 : ConvertRGB8To565;
+          rowConverter_ = alphaChannel_ ? ConvertRGBA8To565 : ConvertRGB8To565;
         else
-          RowConverter = AlphaChannel ? ConvertRGBA16To565 : ConvertRGB16To565;
+          rowConverter_ = alphaChannel_ ? ConvertRGBA16To565 : ConvertRGB16To565;
       } else if (d == 8) {
-        RowConverter = AlphaChannel ? ConvertRGBA8 : ConvertRGB8;
+        rowConverter_ = alphaChannel_ ? ConvertRGBA8 : ConvertRGB8;
       } else {
-        RowConverter = AlphaChannel ? ConvertRGBA16 : ConvertRGB16;
+        rowConverter_ = alphaChannel_ ? ConvertRGBA16 : ConvertRGB16;
       }
       break;
     }
@@ -118,37 +119,37 @@ void TDUVOZAReadStream::SelectRowConverters() {
       if (d != 1 && d != 2 && d != 4 && d != 8) throw EDUVOZA(messages::kPngErrorBitDepth);
       BitsPerPixel = d == 2 ? 4 : d;
       SourceBitsPerPixel = d;
-      RowConverter = d == 2 ? ConvertBits2To4 : ConvertNone;
+      rowConverter_ = d == 2 ? ConvertBits2To4 : ConvertNone;
       break;
     default:
       return;
   }
-  LastPass = InterlaceMethod == png::kInterlaceAdam7 ? 6 : 0;
-  if (LastPass == 0) {
-    PassPlacer = PlaceRow;
+  lastPass_ = InterlaceMethod == png::kInterlaceAdam7 ? 6 : 0;
+  if (lastPass_ == 0) {
+    passPlacer_ = PlaceRow;
   } else {
     switch (BitsPerPixel) {
       case 1:
-        PassPlacer = PlacePass1;
+        passPlacer_ = PlacePass1;
         break;
       case 4:
-        PassPlacer = PlacePass4;
+        passPlacer_ = PlacePass4;
         break;
       case 8:
-        PassPlacer = PlacePass8;
+        passPlacer_ = PlacePass8;
         break;
       case 16:
-        PassPlacer = PlacePass16;
+        passPlacer_ = PlacePass16;
         break;
       default:
-        PassPlacer = PlacePass24;
+        passPlacer_ = PlacePass24;
         break;
     }
   }
 }
 
 void TDUVOZAReadStream::CheckImageSize() const {
-  const bool needsMask = AlphaChannel || TransparentColor == kPaletteAlphaPending;
+  const bool needsMask = alphaChannel_ || Metadata.TransparentColor == kPaletteAlphaPending;
   if (!FitsIn(AlignedImageBytes(Width, Height, BitsPerPixel), kMaxBitmapBytes) ||
       (needsMask && !FitsIn(AlignedImageBytes(Width, Height, 8), kMaxBitmapBytes)) ||
       !FitsIn(PackedRowBytes(Width, SourceBitsPerPixel), kMaxRowLength - 1))
@@ -157,8 +158,8 @@ void TDUVOZAReadStream::CheckImageSize() const {
 
 void TDUVOZAReadStream::CheckCompressedDataSuffices() const {
   std::int64_t needed = 0;
-  for (int pass = 0; pass <= LastPass; ++pass) {
-    const PassGeometry g = LastPass == 0 ? PassGeometry{Width, Height} : Adam7Geometry(pass, Width, Height);
+  for (int pass = 0; pass <= lastPass_; ++pass) {
+    const PassGeometry g = lastPass_ == 0 ? PassGeometry{Width, Height} : Adam7Geometry(pass, Width, Height);
     if (g.pixels > 0) needed += std::int64_t{g.rows} * (PackedRowBytes(g.pixels, SourceBitsPerPixel).value() + 1);
   }
   const std::int64_t available = GetSize() - GetPosition();
@@ -182,10 +183,10 @@ void TDUVOZAReadStream::AllocRowBuffers() {
   block->batchBytes = batch;
   block->converted = base + batch + filtered;
   block->alpha = block->converted + converted;
-  RowBlock = std::move(block);
+  rowBlock_ = std::move(block);
 }
 
-void TDUVOZAReadStream::FreeRowBuffers() { RowBlock.reset(); }
+void TDUVOZAReadStream::FreeRowBuffers() { rowBlock_.reset(); }
 
 // ---- image data ----
 
@@ -204,12 +205,12 @@ void TDUVOZAReadStream::ReadImageData() {
   // The size limits guard what is allocated, so a header-only read never meets them.
   CheckImageSize();
   CheckCompressedDataSuffices();
-  if (InflaterInit(Inflater) != 0) throw EDUVOZA(messages::kPngErrorZlib);
+  if (InflaterInit(inflater_) != 0) throw EDUVOZA(messages::kPngErrorZlib);
   const ScopeExit finish([this] {
-    InflaterReset(Inflater);
-    InflaterFree(Inflater);
+    InflaterReset(inflater_);
+    InflaterFree(inflater_);
     FreeRowBuffers();
-    ProgressStage(0, 0, 0);
+    ProgressStage(stages::kReadTrailingChunks);
   });
   SetupBitmap();
   AllocRowBuffers();
@@ -218,30 +219,30 @@ void TDUVOZAReadStream::ReadImageData() {
 }
 
 void TDUVOZAReadStream::DecodeRows() {
-  const int width = Bitmap->Width();
-  const int height = Bitmap->Height();
+  const int width = bitmap_->Width();
+  const int height = bitmap_->Height();
   std::int32_t totalRows = height;
-  if (LastPass > 0) {
+  if (lastPass_ > 0) {
     totalRows = 0;
-    for (const auto& p : png::kAdam7) totalRows += png::Adam7PassSize(height, p.yStart, p.yStep);
+    for (const auto& p : png::kAdam7) totalRows += png::Adam7PassSize(height, p.YStart, p.YStep);
   }
-  ProgressStage(1, totalRows, 98);
+  ProgressStage(stages::kReadRows, totalRows);
 
   const int bytesPerPixel = BitsPerPixel == 16 ? 2 : BitsPerPixel == 24 ? 3 : 1;
   const int filterBpp = (SourceBitsPerPixel + 7) / 8;
   const bool hookActive = !KeyText.empty() && OnDecodeRow;
-  std::uint8_t* const batch = RowBlock->rows[0];
-  std::uint8_t* const prior = RowBlock->rows[1];
+  std::uint8_t* const batch = rowBlock_->rows[0];
+  std::uint8_t* const prior = rowBlock_->rows[1];
   std::int32_t rowNumber = 1;
-  for (int pass = 0; pass <= LastPass; ++pass) {
-    const PassGeometry g = LastPass == 0 ? PassGeometry{width, height} : Adam7Geometry(pass, width, height);
+  for (int pass = 0; pass <= lastPass_; ++pass) {
+    const PassGeometry g = lastPass_ == 0 ? PassGeometry{width, height} : Adam7Geometry(pass, width, height);
     if (g.pixels == 0 || g.rows == 0) continue;
     const TRowPlacement place{g.pixels, g.firstColumn * bytesPerPixel, g.columnStep * bytesPerPixel,
                               static_cast<int>(PackedRowBytes(g.pixels, BitsPerPixel).value())};
     const TRowPlacement maskPlace{g.pixels, g.firstColumn, g.columnStep, g.pixels};
     const int rowLength = static_cast<int>(PackedRowBytes(g.pixels, SourceBitsPerPixel).value()) + 1;
     const auto rowBytes = static_cast<std::size_t>(rowLength);
-    const int batchRows = static_cast<int>(std::max<std::size_t>(1, RowBlock->batchBytes / rowBytes));
+    const int batchRows = static_cast<int>(std::max<std::size_t>(1, rowBlock_->batchBytes / rowBytes));
     std::memset(prior, 0, rowBytes);
 
     for (int first = 0; first < g.rows;) {
@@ -250,7 +251,7 @@ void TDUVOZAReadStream::DecodeRows() {
       // fails after them, as a row-at-a-time read would have placed them.
       const int wanted = std::min(batchRows, g.rows - first);
       int produced = 0;
-      const bool inflated = InflaterRead(Inflater, batch, wanted * rowLength, &produced) >= 0;
+      const bool inflated = InflaterRead(inflater_, batch, wanted * rowLength, &produced) >= 0;
       int ready = inflated ? wanted : produced / rowLength;
       for (int k = 0; k < ready; ++k) {
         std::uint8_t* row = batch + k * rowBytes;
@@ -267,18 +268,18 @@ void TDUVOZAReadStream::DecodeRows() {
       if (ready == wanted && ready > 0) std::memcpy(prior, batch + (ready - 1) * rowBytes, rowBytes);
       for (int k = 0; k < ready; ++k) {
         const int y = g.firstRow + (first + k) * g.rowStep;
-        std::uint8_t* destination = Bitmap->ScanLine(y);
+        std::uint8_t* destination = bitmap_->ScanLine(y);
         std::uint8_t* maskLine = MaskTarget ? MaskTarget->ScanLine(y) : nullptr;
         std::uint8_t* data = batch + k * rowBytes + 1;
         if (hookActive) OnDecodeRow(*this, data, rowLength - 1, rowNumber - 1, KeyText);
-        const bool placeAlpha = AlphaChannel && maskLine;
-        if (LastPass == 0 && RowConverter != ConvertNone) {
+        const bool placeAlpha = alphaChannel_ && maskLine;
+        if (lastPass_ == 0 && rowConverter_ != ConvertNone) {
           // Whole rows are converted straight into the scan line (and mask line).
-          RowConverter(data, g.pixels, destination, placeAlpha ? maskLine : RowBlock->alpha);
+          rowConverter_(data, g.pixels, destination, placeAlpha ? maskLine : rowBlock_->alpha);
         } else {
-          const std::uint8_t* converted = RowConverter(data, g.pixels, RowBlock->converted, RowBlock->alpha);
-          PassPlacer(destination, converted, place);
-          if (placeAlpha) PlacePass8(maskLine, RowBlock->alpha, maskPlace);
+          const std::uint8_t* converted = rowConverter_(data, g.pixels, rowBlock_->converted, rowBlock_->alpha);
+          passPlacer_(destination, converted, place);
+          if (placeAlpha) PlacePass8(maskLine, rowBlock_->alpha, maskPlace);
         }
         if (rowNumber % 4 == 2 || height < 4) ProgressStep(rowNumber);
         ++rowNumber;

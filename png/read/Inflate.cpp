@@ -7,7 +7,7 @@
 #include <limits>
 #include <new>
 
-#include "png/ScopeExit.h"
+#include "platform/ScopeExit.h"
 
 namespace talvo {
 

@@ -7,21 +7,16 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ScopeExit.h"
 #include "png/PngError.h"
 #include "png/PngFormat.h"
 #include "png/PngMessages.h"
-#include "png/ScopeExit.h"
+#include "png/ProgressStages.h"
 
 namespace talvo {
 namespace {
 
 inline constexpr std::uint32_t kPrivateMarker = png::ChunkType("RUR3");
-inline constexpr std::int32_t kHeaderLength = 13;
-inline constexpr std::int32_t kChromaticityLength = 32;
-inline constexpr std::int32_t kTimeLength = 7;
-inline constexpr std::int32_t kGifControlLength = 4;
-inline constexpr std::int32_t kPhysicalSizeLength = 9;
-inline constexpr std::int32_t kMaxChunkLength = 0x7FFFFFFF;
 
 // A sample of the given depth as an 8-bit level: 16-bit samples keep their
 // high byte, 8-bit ones their low byte, and 1-, 2- and 4-bit grey samples are
@@ -43,28 +38,21 @@ std::uint8_t SampleLevel(std::uint16_t sample, int depth) {
 
 void TDUVOZAReadStream::ResetResults() {
   MaskTarget = nullptr;
+  Metadata = TPngMetadata{};
   HasAlpha = false;
-  IsGray = false;
   NeedMask = false;
-  AlphaChannel = false;
+  alphaChannel_ = false;
   InterlaceMethod = 0;
   ColorClass = -1;
   KeyText.clear();
-  BackgroundColor = clNone;
-  TransparentColor = clNone;
-  SignificantBits = 0;
-  Gamma = 0;
   PaletteAlpha.fill(255);
-  if (TimeRecord) *TimeRecord = TPngTimeRecord{};
-  if (GifControlRecord) GifControlRecord->fill(0);
-  if (ChromaRecord) ChromaRecord->fill(0);
   BitDepth = 0;
-  SampleDepth = 0;
+  sampleDepth_ = 0;
 }
 
 void TDUVOZAReadStream::ReadImage() {
   ProgressStart();
-  ProgressStage(0, 0, 30);
+  ProgressStage(stages::kReadChunks);
   ResetResults();
 
   std::array<std::uint8_t, 8> signature{};
@@ -73,12 +61,12 @@ void TDUVOZAReadStream::ReadImage() {
 
   // The decompressor and the row block are released last, on every path.
   const ScopeExit release([this] {
-    InflaterFree(Inflater);
+    InflaterFree(inflater_);
     FreeRowBuffers();
   });
   ChunkLoop();
   // A file without image data gives an empty picture, not what the bitmap held before.
-  if (!NoBitmap && !(ChunkFlags & kImageDone)) Bitmap->MakeEmpty();
+  if (!NoBitmap && !(ChunkFlags & kImageDone)) bitmap_->MakeEmpty();
   FinishTransparency();
   ProgressEnd();
 }
@@ -88,7 +76,7 @@ void TDUVOZAReadStream::ChunkLoop() {
     const std::uint32_t length = ReadLongBE();
     ChunkType = ReadLongBE();
     if (EndOfData) break;
-    if (length > static_cast<std::uint32_t>(kMaxChunkLength)) {
+    if (length > static_cast<std::uint32_t>(png::kMaxChunkLength)) {
       // A length the format forbids: no chunk boundary can be trusted after it.
       EndOfData = true;
       break;
@@ -117,10 +105,10 @@ void TDUVOZAReadStream::DispatchChunk() {
       ChunkFlags |= kEndSeen;
       break;
     case png::kChunkPLTE:
-      if (beforePalette && !IsGray) ReadPalette();
+      if (beforePalette && !Metadata.Grayscale) ReadPalette();
       break;
     case png::kChunktRNS:
-      if (beforeData && !AlphaChannel) ReadTransparency();
+      if (beforeData && !alphaChannel_) ReadTransparency();
       break;
     case png::kChunkbKGD:
       if (header) ReadBackground();
@@ -129,7 +117,7 @@ void TDUVOZAReadStream::DispatchChunk() {
       if (beforePalette) ReadGamma();
       break;
     case png::kChunkcHRM:
-      if (beforePalette && ChunkRemaining == kChromaticityLength && ChromaRecord) ReadChromaticity();
+      if (beforePalette && ChunkRemaining == png::kChromaticityLength) ReadChromaticity();
       break;
     case png::kChunksBIT:
       if (beforePalette && (ColorClass == png::kColorTypeRGB || ColorClass == png::kColorTypePalette))
@@ -139,10 +127,10 @@ void TDUVOZAReadStream::DispatchChunk() {
       if (beforeData) ReadPhysicalSize();
       break;
     case png::kChunktIME:
-      if (ChunkRemaining == kTimeLength && TimeRecord) ReadTime();
+      if (ChunkRemaining == png::kTimeLength) ReadTime();
       break;
     case png::kChunkgIFg:
-      if (beforePalette && ChunkRemaining == kGifControlLength && GifControlRecord) ReadGifControl();
+      if (beforePalette && ChunkRemaining == png::kGifControlLength) ReadGifControl();
       break;
     case png::kChunktEXt:
       ReadComment();
@@ -164,32 +152,32 @@ void TDUVOZAReadStream::SkipChunkRest() {
 
 void TDUVOZAReadStream::ReadHeader() {
   if (ChunkFlags & kHeaderSeen) throw EDUVOZA(messages::kPngTwoHeaders);
-  if (!ChunkHolds(kHeaderLength)) throw EDUVOZA(messages::kPngErrorHeaderLength);
+  if (!ChunkHolds(png::kHeaderLength)) throw EDUVOZA(messages::kPngErrorHeaderLength);
   Width = static_cast<std::int32_t>(ReadLongBE());
   Height = static_cast<std::int32_t>(ReadLongBE());
   BitDepth = ReadByte();
-  SampleDepth = BitDepth;
+  sampleDepth_ = BitDepth;
   const std::uint8_t colorType = ReadByte();
   const std::uint8_t compression = ReadByte();
   const std::uint8_t filter = ReadByte();
   const std::uint8_t interlace = ReadByte();
-  ChunkRemaining -= kHeaderLength;
+  ChunkRemaining -= png::kHeaderLength;
   if (EndOfData) {
     // The data ended inside the header: the loop ends quietly, and none of
     // the unchecked fields may pass for the image's size or depth.
     Width = 0;
     Height = 0;
     BitDepth = 0;
-    SampleDepth = 0;
+    sampleDepth_ = 0;
     return;
   }
 
   const int type = colorType & 7;
   if (type == 1 || type == 5 || type == 7) throw EDUVOZA(messages::kPngErrorColorType);
-  AlphaChannel = (type & 4) != 0;
-  HasAlpha = AlphaChannel;
-  ColorClass = AlphaChannel ? (type & 3) : type;
-  IsGray = ColorClass == png::kColorTypeGray;
+  alphaChannel_ = (type & 4) != 0;
+  HasAlpha = alphaChannel_;
+  ColorClass = alphaChannel_ ? (type & 3) : type;
+  Metadata.Grayscale = ColorClass == png::kColorTypeGray;
   if (compression > 1) throw EDUVOZA(messages::kPngErrorCompression);
   if (filter > 1) throw EDUVOZA(messages::kPngErrorFilter);
   if (interlace > 1) throw EDUVOZA(messages::kPngErrorInterlace);
@@ -221,11 +209,11 @@ TColor TDUVOZAReadStream::ReadSampleColor() {
   // The header's sample depth: BitDepth turns into the reported pixel depth
   // at the first image data chunk, and bKGD may follow it.
   if (ColorClass == png::kColorTypeGray) {
-    const std::uint8_t level = SampleLevel(ReadWordBE(), SampleDepth);
+    const std::uint8_t level = SampleLevel(ReadWordBE(), sampleDepth_);
     ChunkRemaining -= 2;
     return RGBColor(level, level, level);
   }
-  const int depth = SampleDepth > 8 ? 16 : 8;
+  const int depth = sampleDepth_ > 8 ? 16 : 8;
   const std::uint8_t r = SampleLevel(ReadWordBE(), depth);
   const std::uint8_t g = SampleLevel(ReadWordBE(), depth);
   const std::uint8_t b = SampleLevel(ReadWordBE(), depth);
@@ -236,10 +224,10 @@ TColor TDUVOZAReadStream::ReadSampleColor() {
 void TDUVOZAReadStream::ReadTransparency() {
   switch (ColorClass) {
     case png::kColorTypeGray:
-      if (ChunkHolds(2)) TransparentColor = ReadSampleColor();
+      if (ChunkHolds(2)) Metadata.TransparentColor = ReadSampleColor();
       break;
     case png::kColorTypeRGB:
-      if (ChunkHolds(6)) TransparentColor = ReadSampleColor();
+      if (ChunkHolds(6)) Metadata.TransparentColor = ReadSampleColor();
       break;
     case png::kColorTypePalette: {
       // Before the palette, or empty: nothing to read, the chunk is ignored.
@@ -247,7 +235,7 @@ void TDUVOZAReadStream::ReadTransparency() {
       if (count <= 0) return;
       ReadBytes(PaletteAlpha.data(), count);
       ChunkRemaining -= count;
-      TransparentColor = kPaletteAlphaPending;
+      Metadata.TransparentColor = kPaletteAlphaPending;
       break;
     }
     default:
@@ -260,15 +248,15 @@ void TDUVOZAReadStream::ReadBackground() {
   switch (ColorClass) {
     case png::kColorTypeGray:
       if (!ChunkHolds(2)) return;
-      BackgroundColor = ReadSampleColor();
+      Metadata.BackgroundColor = ReadSampleColor();
       break;
     case png::kColorTypeRGB:
       if (!ChunkHolds(6)) return;
-      BackgroundColor = ReadSampleColor();
+      Metadata.BackgroundColor = ReadSampleColor();
       break;
     case png::kColorTypePalette:
       if (!ChunkHolds(1)) return;
-      BackgroundColor = PaletteIndexColor(ReadByte());
+      Metadata.BackgroundColor = PaletteIndexColor(ReadByte());
       ChunkRemaining -= 1;
       break;
     default:
@@ -278,56 +266,57 @@ void TDUVOZAReadStream::ReadBackground() {
 }
 
 void TDUVOZAReadStream::ReadGamma() {
-  if (!ChunkHolds(4)) return;
-  Gamma = ReadLongBE() / 100000.0;
-  ChunkRemaining -= 4;
+  if (!ChunkHolds(png::kGammaLength)) return;
+  Metadata.Gamma = ReadLongBE() / 100000.0;
+  ChunkRemaining -= png::kGammaLength;
   ProgressStep(0);
 }
 
 void TDUVOZAReadStream::ReadChromaticity() {
-  for (auto& value : *ChromaRecord) value = ReadLongBE();
-  ChunkRemaining -= kChromaticityLength;
+  for (auto& value : Metadata.Chromaticity) value = ReadLongBE();
+  ChunkRemaining -= png::kChromaticityLength;
   ProgressStep(0);
 }
 
 void TDUVOZAReadStream::ReadSignificantBits() {
-  const bool withAlpha = AlphaChannel && ColorClass == png::kColorTypeRGB;
+  const bool withAlpha = alphaChannel_ && ColorClass == png::kColorTypeRGB;
   if (!ChunkHolds(withAlpha ? 4 : 3)) return;
   const std::uint32_t r = ReadByte();
   const std::uint32_t g = ReadByte();
   const std::uint32_t b = ReadByte();
-  SignificantBits = r | (g << 8) | (b << 16);
+  Metadata.SignificantBits = r | (g << 8) | (b << 16);
   ChunkRemaining -= 3;
   if (withAlpha) {
-    SignificantBits |= static_cast<std::uint32_t>(ReadByte()) << 24;
+    Metadata.SignificantBits |= static_cast<std::uint32_t>(ReadByte()) << 24;
     ChunkRemaining -= 1;
   }
   ProgressStep(0);
 }
 
 void TDUVOZAReadStream::ReadPhysicalSize() {
-  if (!ChunkHolds(kPhysicalSizeLength)) return;
-  ResolutionX = static_cast<std::int32_t>(ReadLongBE());
-  ResolutionY = static_cast<std::int32_t>(ReadLongBE());
-  ResolutionUnit = ReadByte();
-  ChunkRemaining -= kPhysicalSizeLength;
+  if (!ChunkHolds(png::kPhysicalSizeLength)) return;
+  Metadata.PhysX = static_cast<std::int32_t>(ReadLongBE());
+  Metadata.PhysY = static_cast<std::int32_t>(ReadLongBE());
+  Metadata.PhysUnit = ReadByte();
+  ChunkRemaining -= png::kPhysicalSizeLength;
   ProgressStep(0);
 }
 
 void TDUVOZAReadStream::ReadTime() {
-  TimeRecord->Year = ReadWordBE();
-  TimeRecord->Month = ReadByte();
-  TimeRecord->Day = ReadByte();
-  TimeRecord->Hour = ReadByte();
-  TimeRecord->Minute = ReadByte();
-  TimeRecord->Second = ReadByte();
-  ChunkRemaining -= kTimeLength;
+  TPngTimeRecord& time = Metadata.ModifiedTime;
+  time.Year = ReadWordBE();
+  time.Month = ReadByte();
+  time.Day = ReadByte();
+  time.Hour = ReadByte();
+  time.Minute = ReadByte();
+  time.Second = ReadByte();
+  ChunkRemaining -= png::kTimeLength;
   ProgressStep(0);
 }
 
 void TDUVOZAReadStream::ReadGifControl() {
-  ReadBytes(GifControlRecord->data(), kGifControlLength);
-  ChunkRemaining -= kGifControlLength;
+  ReadBytes(Metadata.GifControl.data(), png::kGifControlLength);
+  ChunkRemaining -= png::kGifControlLength;
   ProgressStep(0);
 }
 
@@ -342,9 +331,10 @@ void TDUVOZAReadStream::ReadComment() {
   const auto zero = std::find(data.begin(), data.end(), '\0');
   if (std::string_view(data.data(), static_cast<std::size_t>(zero - data.begin())) != png::kCommentKeyword) return;
   if (zero != data.end() && zero + 1 != data.end()) {
-    if (!Comment.empty()) Comment += "\r\n";
-    Comment.append(zero + 1, data.end());
-    Comment += "\r\n";
+    std::string& comment = Metadata.Comment;
+    if (!comment.empty()) comment += "\r\n";
+    comment.append(zero + 1, data.end());
+    comment += "\r\n";
   }
   ProgressStep(0);
 }

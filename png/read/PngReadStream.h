@@ -19,7 +19,7 @@
 
 namespace talvo {
 
-// TransparentColor while a palette alpha table waits for analysis.
+// Metadata.TransparentColor while a palette alpha table waits for analysis.
 inline constexpr TColor kPaletteAlphaPending = 0x01FFFFFF;
 
 // Bits of TDUVOZAReadStream::ChunkFlags.
@@ -36,25 +36,19 @@ class TDUVOZAReadStream : public TRURCustomGraphicReadStream {
 
   // ---- set by the picture object before ReadFromStream ----
   TBitmap* AlphaBitmap = nullptr;  // not owned; none drops the alpha values
-  TPngTimeRecord* TimeRecord = nullptr;
-  TPngChromaticity* ChromaRecord = nullptr;
-  TPngGifControl* GifControlRecord = nullptr;
   bool Allow16BitRGB = false;
   std::string PresetKey;
   TKeyRequestEvent OnKeyRequest;
   TDecodeRowEvent OnDecodeRow;
 
   // ---- results, read by the picture object afterwards ----
+  // The values of the chunks found; Grayscale tells a grey image.
+  TPngMetadata Metadata;
   std::string KeyText;
   bool HasAlpha = false;
-  bool IsGray = false;
   bool NeedMask = false;
   std::int32_t InterlaceMethod = 0;
   std::int32_t ColorClass = -1;  // 0 grey, 2 RGB, 3 palette; -1 before the header
-  double Gamma = 0;
-  std::uint32_t SignificantBits = 0;
-  TColor BackgroundColor = clNone;
-  TColor TransparentColor = clNone;
   std::array<std::uint8_t, 256> PaletteAlpha{};
   std::int32_t SourceBitsPerPixel = 0;
   std::int32_t ChunkRemaining = 0;
@@ -108,13 +102,13 @@ class TDUVOZAReadStream : public TRURCustomGraphicReadStream {
   void FinishTransparency();
   void BuildPaletteAlphaMask();
 
-  TPNGInflater Inflater;
-  std::unique_ptr<TRowBlock> RowBlock;
-  bool AlphaChannel = false;     // the rows carry alpha samples (colour types 4 and 6)
-  std::int32_t SampleDepth = 0;  // bits per sample as the header gives them
-  TRowConverter RowConverter = nullptr;
-  TRowPlacer PassPlacer = nullptr;
-  int LastPass = 0;
+  TPNGInflater inflater_;
+  std::unique_ptr<TRowBlock> rowBlock_;
+  bool alphaChannel_ = false;     // the rows carry alpha samples (colour types 4 and 6)
+  std::int32_t sampleDepth_ = 0;  // bits per sample as the header gives them
+  TRowConverter rowConverter_ = nullptr;
+  TRowPlacer passPlacer_ = nullptr;
+  int lastPass_ = 0;
 };
 
 }  // namespace talvo

@@ -9,7 +9,7 @@ namespace talvo {
 void TDUVOZAReadStream::SetupBitmap() {
   if (ColorClass == png::kColorTypeGray && BitsPerPixel <= 8)
     PaletteCount = MakeGrayPalette(GetPaletteBuffer(), BitDepth);
-  if (TransparentColor == kPaletteAlphaPending) AnalysePaletteAlpha();
+  if (Metadata.TransparentColor == kPaletteAlphaPending) AnalysePaletteAlpha();
   TRURCustomGraphicReadStream::SetupBitmap();
   if (NoBitmap || !(HasAlpha || NeedMask) || !AlphaBitmap) return;
   TRGBQuad grey[kMaxPaletteEntries];
@@ -17,7 +17,7 @@ void TDUVOZAReadStream::SetupBitmap() {
   AlphaBitmap->MakeEmpty();
   AlphaBitmap->SetTransparent(false);
   AlphaBitmap->SetPixelFormat(TPixelFormat::pf8bit);
-  AlphaBitmap->SetSize(Bitmap->Width(), Bitmap->Height());
+  AlphaBitmap->SetSize(bitmap_->Width(), bitmap_->Height());
   AlphaBitmap->SetPalette(CreatePaletteFromQuads(grey, count));
   MaskTarget = AlphaBitmap;
 }
@@ -40,9 +40,9 @@ void TDUVOZAReadStream::AnalysePaletteAlpha() {
     }
   }
   if (transparent == 1 && opaque == kMaxPaletteEntries - 1) {
-    TransparentColor = PaletteIndexColor(lastTransparent);
+    Metadata.TransparentColor = PaletteIndexColor(lastTransparent);
   } else {
-    TransparentColor = clNone;
+    Metadata.TransparentColor = clNone;
     NeedMask = true;
   }
 }
@@ -50,10 +50,10 @@ void TDUVOZAReadStream::AnalysePaletteAlpha() {
 void TDUVOZAReadStream::FinishTransparency() {
   // Without image data the analysis has not run yet; the interim value never
   // leaves the decoder.
-  if (TransparentColor == kPaletteAlphaPending) AnalysePaletteAlpha();
-  if (!NoBitmap && !EndOfData && !Stopped && !HasAlpha && TransparentColor != clNone) {
-    Bitmap->SetTransparent(true);
-    Bitmap->SetTransparentColor(TransparentColor);
+  if (Metadata.TransparentColor == kPaletteAlphaPending) AnalysePaletteAlpha();
+  if (!NoBitmap && !EndOfData && !Stopped && !HasAlpha && Metadata.TransparentColor != clNone) {
+    bitmap_->SetTransparent(true);
+    bitmap_->SetTransparentColor(Metadata.TransparentColor);
   }
   if (NeedMask && MaskTarget) BuildPaletteAlphaMask();
 }
@@ -62,9 +62,9 @@ void TDUVOZAReadStream::BuildPaletteAlphaMask() {
   std::uint8_t maskValue[kMaxPaletteEntries];
   for (int i = 0; i < kMaxPaletteEntries; ++i)
     maskValue[i] = static_cast<std::uint8_t>(255 - PaletteAlpha[static_cast<std::size_t>(i)]);
-  const int width = Bitmap->Width();
-  for (int y = 0; y < Bitmap->Height(); ++y) {
-    const std::uint8_t* row = Bitmap->ScanLine(y);
+  const int width = bitmap_->Width();
+  for (int y = 0; y < bitmap_->Height(); ++y) {
+    const std::uint8_t* row = bitmap_->ScanLine(y);
     std::uint8_t* mask = MaskTarget->ScanLine(y);
     switch (BitsPerPixel) {
       case 1:

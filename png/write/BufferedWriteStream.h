@@ -39,6 +39,10 @@ class TRURCustomWriteStream {
   // Opens the next stage; share 1-99 takes that percent of what is left,
   // any other value takes all of it. Steps 0 counts as 1.
   void ProgressStage(std::int32_t kind, std::int32_t steps, std::int32_t share);
+  // Opens a named stage (png/ProgressStages.h) of the given steps.
+  void ProgressStage(const TStageGrant& stage, std::int32_t steps) {
+    ProgressStage(static_cast<std::int32_t>(stage.Counter), steps, stage.Share);
+  }
   // Reports base + step * span / steps (a step past steps counts as steps)
   // when it exceeds the last report.
   void ProgressStep(std::int32_t step);

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "platform/ImageSize.h"
+#include "platform/ScopeExit.h"
 #include "png/PixelFormatBits.h"
 #include "png/PngError.h"
 #include "png/PngFormat.h"
 #include "png/PngMessages.h"
+#include "png/ProgressStages.h"
 #include "png/SFunc.h"
 #include "png/write/RowConvert.h"
 
@@ -70,14 +72,6 @@ void TDUVOZAWriteStream::WriteChunk(std::uint32_t type, const std::uint8_t* data
 void TDUVOZAWriteStream::WriteImage() {
   acceptedMask_ = nullptr;
   format_ = TPngOutputFormat{};
-  struct Cleanup {
-    TDUVOZAWriteStream& self;
-    ~Cleanup() {
-      self.writer_.Release();
-      self.rows_.reset();
-    }
-  } cleanup{*this};
-
   TBitmap& bitmap = SourceBitmap();
   if (bitmap.Empty()) throw EDUVOZA(messages::kPngEmptyImage);
   sourceBits_ = PixelFormatToBits(bitmap.PixelFormat());
@@ -87,23 +81,23 @@ void TDUVOZAWriteStream::WriteImage() {
     acceptedMask_ = AlphaBitmap;
 
   ProgressStart();
-  ProgressStage(1, 10, 30);
+  ProgressStage(stages::kWriteChunks, stages::kWriteChunkSteps);
   if (WriteSignature) WriteBytes(png::kSignature.data(), png::kSignature.size());
   WriteHeaderChunk();
   WriteTimeChunk();
-  WriteTextChunk(png::kCommentKeyword, Comment);
+  WriteTextChunk(png::kCommentKeyword, Metadata.Comment);
   WriteTextChunk("Software", kSoftwareText);
   WritePrivateChunk();
-  if (GifControl != nullptr &&
-      std::any_of(GifControl->begin(), GifControl->end(), [](std::uint8_t b) { return b != 0; }))
-    WriteChunk(png::kChunkgIFg, GifControl->data(), 4);
+  const TPngGifControl& gifControl = Metadata.GifControl;
+  if (std::any_of(gifControl.begin(), gifControl.end(), [](std::uint8_t b) { return b != 0; }))
+    WriteChunk(png::kChunkgIFg, gifControl.data(), png::kGifControlLength);
   WriteGammaAndChromaticity();
   WriteSignificantBitsChunk();
   WritePaletteChunk();
   WriteBackgroundChunk();
   WriteTransparencyChunk();
   WritePhysicalChunk();
-  ProgressStep(10);
+  ProgressStep(stages::kWriteChunkSteps);
   if (Stopped) return;
   WriteImageData();
   if (Stopped) return;
@@ -114,9 +108,9 @@ void TDUVOZAWriteStream::WriteImage() {
 void TDUVOZAWriteStream::WriteHeaderChunk() {
   const TBitmap& bitmap = SourceBitmap();
   const int effective = sourceBits_ == 15 || sourceBits_ == 16 ? 24 : sourceBits_;
-  format_ = DecideOutputFormat(effective, Grayscale, acceptedMask_ != nullptr, !bitmap.Palette().Empty());
+  format_ = DecideOutputFormat(effective, Metadata.Grayscale, acceptedMask_ != nullptr, !bitmap.Palette().Empty());
   if (!format_.AlphaOutput) acceptedMask_ = nullptr;
-  std::uint8_t data[13];
+  std::uint8_t data[png::kHeaderLength];
   png::StoreBE32(data, static_cast<std::uint32_t>(bitmap.Width()));
   png::StoreBE32(data + 4, static_cast<std::uint32_t>(bitmap.Height()));
   data[8] = format_.BitDepth;
@@ -128,21 +122,15 @@ void TDUVOZAWriteStream::WriteHeaderChunk() {
 }
 
 void TDUVOZAWriteStream::WriteTimeChunk() {
-  TPngTimeRecord t;
-  if (StampCurrentTime)
-    t = CurrentUtcTimeRecord();
-  else if (ModifiedTime != nullptr)
-    t = *ModifiedTime;
-  else
-    return;
+  const TPngTimeRecord t = StampCurrentTime ? CurrentUtcTimeRecord() : Metadata.ModifiedTime;
   if (!IsValidTime(t)) return;
-  const std::uint8_t data[7] = {static_cast<std::uint8_t>(t.Year >> 8),
-                                static_cast<std::uint8_t>(t.Year),
-                                t.Month,
-                                t.Day,
-                                t.Hour,
-                                t.Minute,
-                                t.Second};
+  const std::uint8_t data[png::kTimeLength] = {static_cast<std::uint8_t>(t.Year >> 8),
+                                               static_cast<std::uint8_t>(t.Year),
+                                               t.Month,
+                                               t.Day,
+                                               t.Hour,
+                                               t.Minute,
+                                               t.Second};
   WriteChunk(png::kChunktIME, data, sizeof data);
 }
 
@@ -161,21 +149,22 @@ void TDUVOZAWriteStream::WritePrivateChunk() {
 }
 
 void TDUVOZAWriteStream::WriteGammaAndChromaticity() {
-  const double gamma = std::trunc(Gamma * 100000);
+  const double gamma = std::trunc(Metadata.Gamma * 100000);
   if (gamma > 0 && gamma <= kMaxChunkValue) {
-    std::uint8_t data[4];
+    std::uint8_t data[png::kGammaLength];
     png::StoreBE32(data, static_cast<std::uint32_t>(gamma));
     WriteChunk(png::kChunkgAMA, data, sizeof data);
   }
-  if (Chromaticity != nullptr && (*Chromaticity)[0] != 0 && (*Chromaticity)[1] != 0) {
-    std::uint8_t data[32];
-    for (std::size_t i = 0; i < 8; ++i) png::StoreBE32(data + 4 * i, (*Chromaticity)[i]);
+  const TPngChromaticity& chromaticity = Metadata.Chromaticity;
+  if (chromaticity[0] != 0 && chromaticity[1] != 0) {
+    std::uint8_t data[png::kChromaticityLength];
+    for (std::size_t i = 0; i < chromaticity.size(); ++i) png::StoreBE32(data + 4 * i, chromaticity[i]);
     WriteChunk(png::kChunkcHRM, data, sizeof data);
   }
 }
 
 void TDUVOZAWriteStream::WriteSignificantBitsChunk() {
-  std::uint32_t bits = SignificantBits;
+  std::uint32_t bits = Metadata.SignificantBits;
   if (sourceBits_ == 15 || sourceBits_ == 16) {
     bits = 5u | (sourceBits_ == 15 ? 5u : 6u) << 8 | 5u << 16;
     if (format_.AlphaOutput) bits |= 8u << 24;
@@ -247,32 +236,34 @@ std::vector<std::uint8_t> TDUVOZAWriteStream::ColorChunkData(TColor color, bool 
 }
 
 void TDUVOZAWriteStream::WriteBackgroundChunk() {
-  if (BackgroundColor == clNone) return;
-  const auto data = ColorChunkData(BackgroundColor, false);
+  if (Metadata.BackgroundColor == clNone) return;
+  const auto data = ColorChunkData(Metadata.BackgroundColor, false);
   if (!data.empty()) WriteChunk(png::kChunkbKGD, data.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 void TDUVOZAWriteStream::WriteTransparencyChunk() {
-  if (format_.AlphaOutput || TransparentColor == clNone) return;
-  const auto data = ColorChunkData(TransparentColor, true);
+  if (format_.AlphaOutput || Metadata.TransparentColor == clNone) return;
+  const auto data = ColorChunkData(Metadata.TransparentColor, true);
   if (!data.empty()) WriteChunk(png::kChunktRNS, data.data(), static_cast<std::uint32_t>(data.size()));
 }
 
 void TDUVOZAWriteStream::WritePhysicalChunk() {
-  if (PhysX <= 0 || PhysY <= 0) return;
-  std::uint32_t x = static_cast<std::uint32_t>(PhysX);
-  std::uint32_t y = static_cast<std::uint32_t>(PhysY);
-  std::uint8_t unit = PhysUnit == 1 ? 1 : 0;
-  if (PhysUnit == 2) {
+  const std::int32_t physX = Metadata.PhysX;
+  const std::int32_t physY = Metadata.PhysY;
+  if (physX <= 0 || physY <= 0) return;
+  std::uint32_t x = static_cast<std::uint32_t>(physX);
+  std::uint32_t y = static_cast<std::uint32_t>(physY);
+  std::uint8_t unit = Metadata.PhysUnit == 1 ? 1 : 0;
+  if (Metadata.PhysUnit == 2) {
     unit = 1;
-    const double perMetreX = std::trunc(PhysX * 100.0 / 254 * 100);
-    const double perMetreY = std::trunc(PhysY * 100.0 / 254 * 100);
+    const double perMetreX = std::trunc(physX * 100.0 / 254 * 100);
+    const double perMetreY = std::trunc(physY * 100.0 / 254 * 100);
     // Per-metre values past the format's 31-bit range: no chunk, as for gAMA.
     if (perMetreX > kMaxChunkValue || perMetreY > kMaxChunkValue) return;
     x = static_cast<std::uint32_t>(perMetreX);
     y = static_cast<std::uint32_t>(perMetreY);
   }
-  std::uint8_t data[9];
+  std::uint8_t data[png::kPhysicalSizeLength];
   png::StoreBE32(data, x);
   png::StoreBE32(data + 4, y);
   data[8] = unit;
@@ -283,38 +274,32 @@ void TDUVOZAWriteStream::WriteImageData() {
   const TBitmap& bitmap = SourceBitmap();
   // A bitmap that exists has a row size that fits.
   const auto rowBytes = AlignedRowBytes(bitmap.Width(), format_.PngBitsPerPixel).value();
+  // The compressor and the row block are released on every path, after the
+  // compressed data has been completed.
+  const ScopeExit release([this] {
+    writer_.Release();
+    rows_.reset();
+  });
   rows_ = std::make_unique<TRowBlock>(static_cast<std::size_t>(rowBytes));
   if (format_.GrayOutput && sourceBits_ <= 8) grayMap_ = BuildGrayMap(bitmap.Palette(), sourceBits_);
   writer_.Init(DeflateLevel(CompressionLevel), idatSize_);
   writer_.FilterMode = FilterMode;
   writer_.PngBitsPerPixel = format_.PngBitsPerPixel;
   writer_.SourceBits = format_.EffectiveBits;
-  try {
-    WriteRows();
-  } catch (...) {
-    // Complete the compressed data written so far; a second failure of the
-    // target must not hide the first.
-    try {
-      writer_.Finish();
-    } catch (...) {
-    }
-    writer_.Release();
-    rows_.reset();
-    throw;
-  }
-  writer_.Finish();
-  writer_.Release();
-  rows_.reset();
+  // Completes the compressed data written so far, also when a row fails; a
+  // second failure of the target then does not hide the first.
+  const FirstErrorGuard finish([this] { writer_.Finish(); });
+  WriteRows();
 }
 
 void TDUVOZAWriteStream::WriteRows() {
-  TBitmap& bitmap = SourceBitmap();
+  const TBitmap& bitmap = SourceBitmap();
   const int width = bitmap.Width();
   const int height = bitmap.Height();
   const auto passes = PassesFor(Interlace == 1);
   std::int64_t totalRows = 0;
-  for (const auto& pass : passes) totalRows += png::Adam7PassSize(height, pass.yStart, pass.yStep);
-  ProgressStage(1, static_cast<std::int32_t>(totalRows), 0);
+  for (const auto& pass : passes) totalRows += png::Adam7PassSize(height, pass.YStart, pass.YStep);
+  ProgressStage(stages::kWriteRows, static_cast<std::int32_t>(totalRows));
 
   TRowConversion conversion;
   conversion.SourceBits = sourceBits_;
@@ -323,16 +308,16 @@ void TDUVOZAWriteStream::WriteRows() {
   conversion.GrayMap = &grayMap_;
   std::int32_t k = 1;
   for (const auto& pass : passes) {
-    const int passWidth = png::Adam7PassSize(width, pass.xStart, pass.xStep);
-    const int passHeight = png::Adam7PassSize(height, pass.yStart, pass.yStep);
+    const int passWidth = png::Adam7PassSize(width, pass.XStart, pass.XStep);
+    const int passHeight = png::Adam7PassSize(height, pass.YStart, pass.YStep);
     if (passWidth == 0 || passHeight == 0) continue;
-    conversion.First = pass.xStart;
-    conversion.Step = pass.xStep;
+    conversion.First = pass.XStart;
+    conversion.Step = pass.XStep;
     conversion.Count = passWidth;
     const int rowLength = ConvertedRowBytes(conversion, format_.PngBitsPerPixel) + 1;
     writer_.RowLength = rowLength;
     std::memset(rows_->Prior(), 0, static_cast<std::size_t>(rowLength));
-    for (int y = pass.yStart; y < height; y += pass.yStep) {
+    for (int y = pass.YStart; y < height; y += pass.YStep) {
       const std::uint8_t* mask = format_.AlphaOutput ? acceptedMask_->ScanLine(y) : nullptr;
       ConvertRow(conversion, bitmap.ScanLine(y), mask, rows_->Current());
       if (HookActive()) OnEncodeRow(*this, rows_->Current(), rowLength - 1, k - 1, KeyText);

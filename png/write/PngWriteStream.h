@@ -38,24 +38,14 @@ class TDUVOZAWriteStream : public TRURCustomGraphicWriteStream {
   std::int32_t CompressionLevel = -1;  // zlib level 0-9; anything else zlib's default
   std::int32_t FilterMode = 1;         // 0 adaptive, 1 None, 2 Sub, 3 Up, 4 Average, 5 Paeth; above 5 as 1
   std::int32_t Interlace = 0;          // 1 Adam7; any other value writes no interlace
-  bool Grayscale = false;
-  TColor BackgroundColor = clNone;
-  TColor TransparentColor = clNone;
-  std::string Comment;
-  double Gamma = 0;
-  std::int32_t PhysUnit = 0;  // 0 unknown, 1 metre, 2 inch (written per metre)
-  std::int32_t PhysX = 0;
-  std::int32_t PhysY = 0;
-  std::uint32_t SignificantBits = 0;  // sBIT bytes packed low to high: red, green, blue, alpha
+  // The values written beside the pixels; a default record writes no
+  // optional chunk but the texts and the private one.
+  TPngMetadata Metadata;
   std::string KeyText;
   // Mask candidate (not owned): used when it is 8-bit, of the source's size and not the source.
   const TBitmap* AlphaBitmap = nullptr;
   bool WriteSignature = true;
-  bool StampCurrentTime = true;
-  // Records borrowed for the write.
-  const TPngTimeRecord* ModifiedTime = nullptr;
-  const TPngChromaticity* Chromaticity = nullptr;
-  const TPngGifControl* GifControl = nullptr;
+  bool StampCurrentTime = true;  // write the current time instead of Metadata's
   TEncodeRowEvent OnEncodeRow;
 
  protected:

@@ -124,7 +124,7 @@ TEST(DecoderHeader, HeaderOnlyReadValidatesAndSkipsTheImageData) {
   EXPECT_EQ(read.decoder.Height, 5);
   EXPECT_EQ(read.decoder.BitDepth, 48);
   EXPECT_EQ(read.decoder.InterlaceMethod, 1);
-  EXPECT_EQ(read.decoder.Comment, "hi\r\n");
+  EXPECT_EQ(read.decoder.Metadata.Comment, "hi\r\n");
   EXPECT_TRUE(read.decoder.ImageDataSeen());
 }
 
@@ -257,6 +257,34 @@ TEST(DecoderChunks, RecordsAreFilledOnlyFromChunksOfTheirExactLength) {
                }),
                timed);
   EXPECT_EQ(timed.ModifiedTime, (TPngTimeRecord{2005, 12, 24, 23, 59, 58}));
+}
+
+TEST(DecoderChunks, AFailedLoadLeavesEveryValueOfThePictureAsItWas) {
+  TDUVOZA picture;
+  picture.Metadata() = TPngMetadata{.Comment = "kept\r\n",
+                                    .Gamma = 0.5,
+                                    .PhysUnit = 1,
+                                    .PhysX = 10,
+                                    .PhysY = 20,
+                                    .ModifiedTime = {2001, 1, 1, 1, 1, 1},
+                                    .Chromaticity = {1, 2, 3, 4, 5, 6, 7, 8},
+                                    .GifControl = {1, 2, 3, 4}};
+  const TPngMetadata before = picture.Metadata();
+  // Values of every kind come before the second header, which ends the read.
+  Bytes comment{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'n', 'e', 'w'};
+  TMemoryStream file(PngBuilder()
+                         .Header(2, 2, 8, 0)
+                         .Chunk("tIME", Bytes{0x07, 0xD5, 12, 24, 23, 59, 58})
+                         .Chunk("gIFg", Bytes{9, 9, 9, 9})
+                         .Chunk("gAMA", test::BE32(100000))
+                         .Chunk("tEXt", comment)
+                         .Header(2, 2, 8, 0)
+                         .End()
+                         .bytes);
+  EXPECT_THROW(picture.LoadFromStream(file), EDUVOZA);
+  EXPECT_TRUE(picture.Metadata() == before);
+  EXPECT_EQ(picture.ModifiedTime, before.ModifiedTime);
+  EXPECT_EQ(picture.Comment, "kept\r\n");
 }
 
 TEST(DecoderChunks, WrongCrcsUnknownChunksAndAMissingEndAreAccepted) {

@@ -237,13 +237,13 @@ TEST(DecoderImageData, HugeSizeWithLittleDataFailsBeforeTheBitmapIsMade) {
 Bytes Adam7Grey(int width, int height) {
   Bytes raw;
   for (const auto& pass : png::kAdam7) {
-    const int w = png::Adam7PassSize(width, pass.xStart, pass.xStep);
-    const int h = png::Adam7PassSize(height, pass.yStart, pass.yStep);
+    const int w = png::Adam7PassSize(width, pass.XStart, pass.XStep);
+    const int h = png::Adam7PassSize(height, pass.YStart, pass.YStep);
     if (w == 0) continue;
     for (int j = 0; j < h; ++j) {
       raw.push_back(0);
       for (int i = 0; i < w; ++i)
-        raw.push_back(static_cast<std::uint8_t>(pass.xStart + i * pass.xStep + 16 * (pass.yStart + j * pass.yStep)));
+        raw.push_back(static_cast<std::uint8_t>(pass.XStart + i * pass.XStep + 16 * (pass.YStart + j * pass.YStep)));
     }
   }
   return raw;

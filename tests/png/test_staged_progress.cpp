@@ -4,6 +4,7 @@
 #include <optional>
 #include <vector>
 
+#include "png/ProgressStages.h"
 #include "png/StagedProgress.h"
 
 namespace talvo {
@@ -57,6 +58,15 @@ TEST(StagedProgress, StagesShareTheOpenPointsAndReportOnlyRises) {
       {"no stage reaches 100", {Stage(1, 0), Step(1), Stage(1, 0), Step(1)}, {99}},
   };
   for (const Case& c : cases) EXPECT_EQ(Reports(c.calls), c.reports) << c.what;
+}
+
+TEST(StagedProgress, TheCodecsStagesEndWhereTheirNotesSay) {
+  const auto whole = [](const TStageGrant& stage) { return Call{true, 1, stage.Share}; };
+  EXPECT_EQ(Reports({whole(stages::kReadChunks), Step(1), whole(stages::kReadRows), Step(1),
+                     whole(stages::kReadTrailingChunks), Step(1)}),
+            (std::vector<std::int32_t>{29, 97, 99}));
+  EXPECT_EQ(Reports({whole(stages::kWriteChunks), Step(1), whole(stages::kWriteRows), Step(1)}),
+            (std::vector<std::int32_t>{29, 99}));
 }
 
 TEST(StagedProgress, StartOpensThePointsAnew) {

@@ -41,17 +41,17 @@ TEST(EncoderChunks, EveryOptionalChunkInItsPlace) {
   const TPngChromaticity chroma{31270, 32900, 64000, 33000, 30000, 60000, 15000, 6000};
   const TPngGifControl gif{0, 1, 0, 0};
   const auto file = Encode(*bitmap, [&](TDUVOZAWriteStream& e) {
-    e.ModifiedTime = &time;
-    e.Chromaticity = &chroma;
-    e.GifControl = &gif;
-    e.Comment = "hello";
-    e.Gamma = 0.45455;
-    e.SignificantBits = 0x00070605;
-    e.BackgroundColor = PaletteIndexColor(3);
-    e.TransparentColor = PaletteIndexColor(5);
-    e.PhysUnit = 1;
-    e.PhysX = 3000;
-    e.PhysY = 4000;
+    e.Metadata.ModifiedTime = time;
+    e.Metadata.Chromaticity = chroma;
+    e.Metadata.GifControl = gif;
+    e.Metadata.Comment = "hello";
+    e.Metadata.Gamma = 0.45455;
+    e.Metadata.SignificantBits = 0x00070605;
+    e.Metadata.BackgroundColor = PaletteIndexColor(3);
+    e.Metadata.TransparentColor = PaletteIndexColor(5);
+    e.Metadata.PhysUnit = 1;
+    e.Metadata.PhysX = 3000;
+    e.Metadata.PhysY = 4000;
   });
   const auto chunks = ParseChunks(file);
   EXPECT_EQ(ChunkTypes(chunks),
@@ -90,44 +90,44 @@ TEST(EncoderChunks, OptionalChunksAreLeftOutUnderTheirConditions) {
   const TPngTimeRecord badTimes[] = {{2024, 1, 1, 0, 0, 61}, {2024, 13, 1, 0, 0, 0}, {2024, 1, 0, 0, 0, 0},
                                      {0, 1, 1, 0, 0, 0},     {2024, 1, 1, 24, 0, 0}, {2024, 1, 1, 0, 60, 0}};
   std::vector<Case> cases = {
-      {"tiny gamma", [](TDUVOZAWriteStream& e) { e.Gamma = 0.000001; }, "gAMA"},
-      {"negative gamma", [](TDUVOZAWriteStream& e) { e.Gamma = -1; }, "gAMA"},
+      {"tiny gamma", [](TDUVOZAWriteStream& e) { e.Metadata.Gamma = 0.000001; }, "gAMA"},
+      {"negative gamma", [](TDUVOZAWriteStream& e) { e.Metadata.Gamma = -1; }, "gAMA"},
       {"no stored time", [](TDUVOZAWriteStream&) {}, "tIME"},
-      {"white point zero", [&](TDUVOZAWriteStream& e) { e.Chromaticity = &noWhite; }, "cHRM"},
-      {"gif bytes zero", [&](TDUVOZAWriteStream& e) { e.GifControl = &zeroGif; }, "gIFg"},
-      {"one phys value zero", [](TDUVOZAWriteStream& e) { e.PhysX = 72; }, "pHYs"},
+      {"white point zero", [&](TDUVOZAWriteStream& e) { e.Metadata.Chromaticity = noWhite; }, "cHRM"},
+      {"gif bytes zero", [&](TDUVOZAWriteStream& e) { e.Metadata.GifControl = zeroGif; }, "gIFg"},
+      {"one phys value zero", [](TDUVOZAWriteStream& e) { e.Metadata.PhysX = 72; }, "pHYs"},
       {"per inch past 2^31 - 1 per metre",
        [](TDUVOZAWriteStream& e) {
-         e.PhysUnit = 2;
-         e.PhysX = 72;
-         e.PhysY = 54546085;
+         e.Metadata.PhysUnit = 2;
+         e.Metadata.PhysX = 72;
+         e.Metadata.PhysY = 54546085;
        },
        "pHYs"},
       {"largest per inch value",
        [](TDUVOZAWriteStream& e) {
-         e.PhysUnit = 2;
-         e.PhysX = 0x7FFFFFFF;
-         e.PhysY = 0x7FFFFFFF;
+         e.Metadata.PhysUnit = 2;
+         e.Metadata.PhysX = 0x7FFFFFFF;
+         e.Metadata.PhysY = 0x7FFFFFFF;
        },
        "pHYs"},
-      {"sBIT sign bit set", [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x80080808; }, "sBIT"},
+      {"sBIT sign bit set", [](TDUVOZAWriteStream& e) { e.Metadata.SignificantBits = 0x80080808; }, "sBIT"},
       {"grey gets no sBIT",
        [](TDUVOZAWriteStream& e) {
-         e.SignificantBits = 0x080808;
-         e.Grayscale = true;
+         e.Metadata.SignificantBits = 0x080808;
+         e.Metadata.Grayscale = true;
        },
        "sBIT"},
       {"no PLTE for RGB", [](TDUVOZAWriteStream&) {}, "PLTE"},
-      {"sBIT counts above 8", [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x00090808; }, "sBIT"},
+      {"sBIT counts above 8", [](TDUVOZAWriteStream& e) { e.Metadata.SignificantBits = 0x00090808; }, "sBIT"},
       {"sBIT without an alpha count but with alpha output",
        [&](TDUVOZAWriteStream& e) {
-         e.SignificantBits = 0x00080808;
+         e.Metadata.SignificantBits = 0x00080808;
          e.AlphaBitmap = mask.get();
        },
        "sBIT"},
   };
   for (const auto& t : badTimes)
-    cases.push_back({"bad time", [&t](TDUVOZAWriteStream& e) { e.ModifiedTime = &t; }, "tIME"});
+    cases.push_back({"bad time", [&t](TDUVOZAWriteStream& e) { e.Metadata.ModifiedTime = t; }, "tIME"});
   for (const Case& c : cases) {
     const auto chunks = ParseChunks(Encode(*bitmap, c.setup));
     EXPECT_EQ(FindChunk(chunks, c.absent), nullptr) << c.name;
@@ -152,21 +152,21 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        TPixelFormat::pf15bit,
        0,
        false,
-       [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x01020304; },
+       [](TDUVOZAWriteStream& e) { e.Metadata.SignificantBits = 0x01020304; },
        "sBIT",
        {5, 5, 5}},
       {"24-bit sBIT with alpha byte",
        TPixelFormat::pf24bit,
        0,
        true,
-       [](TDUVOZAWriteStream& e) { e.SignificantBits = 0x08070605; },
+       [](TDUVOZAWriteStream& e) { e.Metadata.SignificantBits = 0x08070605; },
        "sBIT",
        {5, 6, 7, 8}},
       {"one-character comment",
        TPixelFormat::pf24bit,
        0,
        false,
-       [](TDUVOZAWriteStream& e) { e.Comment = "x"; },
+       [](TDUVOZAWriteStream& e) { e.Metadata.Comment = "x"; },
        "tEXt",
        {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 'x'}},
       {"per inch 72",
@@ -174,9 +174,9 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        0,
        false,
        [](TDUVOZAWriteStream& e) {
-         e.PhysUnit = 2;
-         e.PhysX = 72;
-         e.PhysY = 96;
+         e.Metadata.PhysUnit = 2;
+         e.Metadata.PhysX = 72;
+         e.Metadata.PhysY = 96;
        },
        "pHYs",
        {0, 0, 0x0B, 0x12, 0, 0, 0x0E, 0xC3, 1}},
@@ -185,9 +185,9 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        0,
        false,
        [](TDUVOZAWriteStream& e) {
-         e.PhysUnit = 2;
-         e.PhysX = 54546084;
-         e.PhysY = 1;
+         e.Metadata.PhysUnit = 2;
+         e.Metadata.PhysX = 54546084;
+         e.Metadata.PhysY = 1;
        },
        "pHYs",
        {0x7F, 0xFF, 0xFF, 0xE6, 0, 0, 0, 39, 1}},
@@ -196,8 +196,8 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        0,
        false,
        [](TDUVOZAWriteStream& e) {
-         e.PhysX = 5;
-         e.PhysY = 6;
+         e.Metadata.PhysX = 5;
+         e.Metadata.PhysY = 6;
        },
        "pHYs",
        {0, 0, 0, 5, 0, 0, 0, 6, 0}},
@@ -205,14 +205,14 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        TPixelFormat::pf24bit,
        0,
        false,
-       [](TDUVOZAWriteStream& e) { e.BackgroundColor = RGBColor(1, 2, 3); },
+       [](TDUVOZAWriteStream& e) { e.Metadata.BackgroundColor = RGBColor(1, 2, 3); },
        "bKGD",
        {0, 1, 0, 2, 0, 3}},
       {"RGB tRNS",
        TPixelFormat::pf32bit,
        0,
        false,
-       [](TDUVOZAWriteStream& e) { e.TransparentColor = RGBColor(255, 0, 128); },
+       [](TDUVOZAWriteStream& e) { e.Metadata.TransparentColor = RGBColor(255, 0, 128); },
        "tRNS",
        {0, 255, 0, 0, 0, 128}},
       {"grey 24-bit bKGD",
@@ -220,8 +220,8 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        0,
        false,
        [](TDUVOZAWriteStream& e) {
-         e.Grayscale = true;
-         e.BackgroundColor = RGBColor(0, 255, 0);
+         e.Metadata.Grayscale = true;
+         e.Metadata.BackgroundColor = RGBColor(0, 255, 0);
        },
        "bKGD",
        {0, 149}},
@@ -230,8 +230,8 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        2,
        false,
        [](TDUVOZAWriteStream& e) {
-         e.Grayscale = true;
-         e.TransparentColor = RGBColor(128, 128, 128);
+         e.Metadata.Grayscale = true;
+         e.Metadata.TransparentColor = RGBColor(128, 128, 128);
        },
        "tRNS",
        {0, 1}},
@@ -240,8 +240,8 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        2,
        false,
        [](TDUVOZAWriteStream& e) {
-         e.Grayscale = true;
-         e.BackgroundColor = RGBColor(127, 127, 127);
+         e.Metadata.Grayscale = true;
+         e.Metadata.BackgroundColor = RGBColor(127, 127, 127);
        },
        "bKGD",
        {0, 0}},
@@ -250,8 +250,8 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        16,
        false,
        [](TDUVOZAWriteStream& e) {
-         e.Grayscale = true;
-         e.BackgroundColor = PaletteIndexColor(15);
+         e.Metadata.Grayscale = true;
+         e.Metadata.BackgroundColor = PaletteIndexColor(15);
        },
        "bKGD",
        {0, 15}},
@@ -260,8 +260,8 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        256,
        false,
        [](TDUVOZAWriteStream& e) {
-         e.Grayscale = true;
-         e.TransparentColor = PaletteIndexColor(100);
+         e.Metadata.Grayscale = true;
+         e.Metadata.TransparentColor = PaletteIndexColor(100);
        },
        "tRNS",
        {0, 100}},
@@ -269,14 +269,14 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
        TPixelFormat::pf4bit,
        16,
        false,
-       [](TDUVOZAWriteStream& e) { e.BackgroundColor = RGBColor(70, 70, 60); },
+       [](TDUVOZAWriteStream& e) { e.Metadata.BackgroundColor = RGBColor(70, 70, 60); },
        "bKGD",
        {4}},
       {"indexed tRNS by nearest colour",
        TPixelFormat::pf1bit,
        2,
        false,
-       [](TDUVOZAWriteStream& e) { e.TransparentColor = RGBColor(250, 250, 250); },
+       [](TDUVOZAWriteStream& e) { e.Metadata.TransparentColor = RGBColor(250, 250, 250); },
        "tRNS",
        {255, 0}},
       {"1-bit PLTE", TPixelFormat::pf1bit, 2, false, {}, "PLTE", {0, 0, 0, 255, 255, 255}},
@@ -316,8 +316,8 @@ TEST(EncoderChunks, ChunkContentsBySourceDepth) {
 TEST(EncoderChunks, TransparencyAndBackgroundNeverPointPastThePalette) {
   auto bitmap = IndexedBitmap(TPixelFormat::pf8bit, 4, 4, 6);
   const auto file = Encode(*bitmap, [](TDUVOZAWriteStream& e) {
-    e.TransparentColor = PaletteIndexColor(9);
-    e.BackgroundColor = PaletteIndexColor(200);
+    e.Metadata.TransparentColor = PaletteIndexColor(9);
+    e.Metadata.BackgroundColor = PaletteIndexColor(200);
   });
   const auto chunks = ParseChunks(file);
   EXPECT_EQ(FindChunk(chunks, "tRNS"), nullptr);
@@ -338,7 +338,7 @@ TEST(EncoderChunks, TransparentColourIsDroppedWithAlphaOutput) {
   const auto mask = RandomMask(3, 3, 4);
   const auto file = Encode(*bitmap, [&](TDUVOZAWriteStream& e) {
     e.AlphaBitmap = mask.get();
-    e.TransparentColor = RGBColor(1, 2, 3);
+    e.Metadata.TransparentColor = RGBColor(1, 2, 3);
   });
   EXPECT_EQ(FindChunk(ParseChunks(file), "tRNS"), nullptr);
 }

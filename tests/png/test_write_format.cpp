@@ -13,32 +13,78 @@ using Bytes = std::vector<std::uint8_t>;
 
 TEST(OutputFormatDecision, FollowsTheTableRowForRow) {
   struct Case {
-    int e;
-    bool gray, mask, palette;
-    TPngOutputFormat expected;  // colour type, depth, bits, grey, alpha, E after
+    int bits;  // E: the source's effective bits
+    bool gray = false, mask = false, palette = false;
+    TPngOutputFormat expected;
   };
   const Case cases[] = {
-      {1, true, true, true, {0, 1, 1, true, false, 1}},
-      {4, true, false, true, {0, 4, 4, true, false, 4}},
-      {8, true, false, true, {0, 8, 8, true, false, 8}},
-      {24, true, false, false, {0, 8, 8, true, false, 8}},
-      {32, true, true, false, {4, 8, 16, true, true, 8}},
-      {8, true, true, true, {4, 8, 16, true, true, 8}},
-      {1, false, true, true, {3, 1, 1, false, false, 1}},
-      {4, false, false, true, {3, 4, 4, false, false, 4}},
-      {8, false, true, true, {3, 8, 8, false, false, 8}},
-      {24, false, false, false, {2, 8, 24, false, false, 24}},
-      {32, false, false, false, {2, 8, 24, false, false, 32}},
-      {24, false, true, false, {6, 8, 32, false, true, 24}},
-      {32, false, true, false, {6, 8, 32, false, true, 32}},
+      {.bits = 1,
+       .gray = true,
+       .mask = true,
+       .palette = true,
+       .expected = {.ColorType = 0, .BitDepth = 1, .PngBitsPerPixel = 1, .GrayOutput = true, .EffectiveBits = 1}},
+      {.bits = 4,
+       .gray = true,
+       .palette = true,
+       .expected = {.ColorType = 0, .BitDepth = 4, .PngBitsPerPixel = 4, .GrayOutput = true, .EffectiveBits = 4}},
+      {.bits = 8,
+       .gray = true,
+       .palette = true,
+       .expected = {.ColorType = 0, .BitDepth = 8, .PngBitsPerPixel = 8, .GrayOutput = true, .EffectiveBits = 8}},
+      {.bits = 24,
+       .gray = true,
+       .expected = {.ColorType = 0, .BitDepth = 8, .PngBitsPerPixel = 8, .GrayOutput = true, .EffectiveBits = 8}},
+      {.bits = 32,
+       .gray = true,
+       .mask = true,
+       .expected = {.ColorType = 4,
+                    .BitDepth = 8,
+                    .PngBitsPerPixel = 16,
+                    .GrayOutput = true,
+                    .AlphaOutput = true,
+                    .EffectiveBits = 8}},
+      {.bits = 8,
+       .gray = true,
+       .mask = true,
+       .palette = true,
+       .expected = {.ColorType = 4,
+                    .BitDepth = 8,
+                    .PngBitsPerPixel = 16,
+                    .GrayOutput = true,
+                    .AlphaOutput = true,
+                    .EffectiveBits = 8}},
+      {.bits = 1,
+       .mask = true,
+       .palette = true,
+       .expected = {.ColorType = 3, .BitDepth = 1, .PngBitsPerPixel = 1, .EffectiveBits = 1}},
+      {.bits = 4,
+       .palette = true,
+       .expected = {.ColorType = 3, .BitDepth = 4, .PngBitsPerPixel = 4, .EffectiveBits = 4}},
+      {.bits = 8,
+       .mask = true,
+       .palette = true,
+       .expected = {.ColorType = 3, .BitDepth = 8, .PngBitsPerPixel = 8, .EffectiveBits = 8}},
+      {.bits = 24, .expected = {.ColorType = 2, .BitDepth = 8, .PngBitsPerPixel = 24, .EffectiveBits = 24}},
+      {.bits = 32, .expected = {.ColorType = 2, .BitDepth = 8, .PngBitsPerPixel = 24, .EffectiveBits = 32}},
+      {.bits = 24,
+       .mask = true,
+       .expected = {.ColorType = 6, .BitDepth = 8, .PngBitsPerPixel = 32, .AlphaOutput = true, .EffectiveBits = 24}},
+      {.bits = 32,
+       .mask = true,
+       .expected = {.ColorType = 6, .BitDepth = 8, .PngBitsPerPixel = 32, .AlphaOutput = true, .EffectiveBits = 32}},
       // Indexed without palette entries: grey of the same depth, never colour type 3.
-      {1, false, false, false, {0, 1, 1, true, false, 1}},
-      {4, false, true, false, {0, 4, 4, true, false, 4}},
-      {8, false, true, false, {0, 8, 8, true, false, 8}},
+      {.bits = 1,
+       .expected = {.ColorType = 0, .BitDepth = 1, .PngBitsPerPixel = 1, .GrayOutput = true, .EffectiveBits = 1}},
+      {.bits = 4,
+       .mask = true,
+       .expected = {.ColorType = 0, .BitDepth = 4, .PngBitsPerPixel = 4, .GrayOutput = true, .EffectiveBits = 4}},
+      {.bits = 8,
+       .mask = true,
+       .expected = {.ColorType = 0, .BitDepth = 8, .PngBitsPerPixel = 8, .GrayOutput = true, .EffectiveBits = 8}},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DecideOutputFormat(c.e, c.gray, c.mask, c.palette), c.expected)
-        << "E=" << c.e << " gray=" << c.gray << " mask=" << c.mask << " palette=" << c.palette;
+    EXPECT_EQ(DecideOutputFormat(c.bits, c.gray, c.mask, c.palette), c.expected)
+        << "E=" << c.bits << " gray=" << c.gray << " mask=" << c.mask << " palette=" << c.palette;
 }
 
 TEST(GrayMap, IdentityWithoutPaletteAndGreyLevelsOtherwise) {
@@ -70,50 +116,66 @@ TEST(RowConversion, DirectColourLayouts) {
   struct Case {
     const char* name;
     int bits;
-    bool gray, alpha;
+    bool gray = false, alpha = false;
     Bytes source;
-    Bytes mask;
+    Bytes mask{};  // none without alpha output
     int pngBits;
     Bytes expected;
   };
   const Case cases[] = {
-      {"15-bit white, black, bit 15 ignored",
-       15,
-       false,
-       false,
-       {0xFF, 0x7F, 0x00, 0x00, 0x00, 0x80},
-       {},
-       24,
-       {255, 255, 255, 0, 0, 0, 0, 0, 0}},
-      {"15-bit channels",
-       15,
-       false,
-       false,
-       {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00},
-       {},
-       24,
-       {255, 0, 0, 0, 255, 0, 0, 0, 255}},
-      {"15-bit widening v*8 + v/4", 15, false, false, {0x21, 0x04}, {}, 24, {8, 8, 8}},
-      {"16-bit green 0x07E0, red, blue",
-       16,
-       false,
-       false,
-       {0xE0, 0x07, 0x00, 0xF8, 0x1F, 0x00},
-       {},
-       24,
-       {0, 255, 0, 255, 0, 0, 0, 0, 255}},
-      {"16-bit widening g*4 + g/16", 16, false, false, {0x20, 0x00}, {}, 24, {0, 4, 0}},
-      {"24-bit BGR to RGB with alpha", 24, false, true, {1, 2, 3, 4, 5, 6}, {0, 200}, 32, {3, 2, 1, 255, 6, 5, 4, 55}},
-      {"32-bit drops the fourth byte", 32, false, false, {1, 2, 3, 99, 4, 5, 6, 98}, {}, 24, {3, 2, 1, 6, 5, 4}},
-      {"24-bit grey", 24, true, false, {0, 0, 255, 255, 255, 255}, {}, 8, {76, 255}},
-      {"16-bit grey with alpha", 16, true, true, {0xE0, 0x07}, {10}, 16, {149, 245}},
+      {.name = "15-bit white, black, bit 15 ignored",
+       .bits = 15,
+       .source = {0xFF, 0x7F, 0x00, 0x00, 0x00, 0x80},
+       .pngBits = 24,
+       .expected = {255, 255, 255, 0, 0, 0, 0, 0, 0}},
+      {.name = "15-bit channels",
+       .bits = 15,
+       .source = {0x00, 0x7C, 0xE0, 0x03, 0x1F, 0x00},
+       .pngBits = 24,
+       .expected = {255, 0, 0, 0, 255, 0, 0, 0, 255}},
+      {.name = "15-bit widening v*8 + v/4", .bits = 15, .source = {0x21, 0x04}, .pngBits = 24, .expected = {8, 8, 8}},
+      {.name = "16-bit green 0x07E0, red, blue",
+       .bits = 16,
+       .source = {0xE0, 0x07, 0x00, 0xF8, 0x1F, 0x00},
+       .pngBits = 24,
+       .expected = {0, 255, 0, 255, 0, 0, 0, 0, 255}},
+      {.name = "16-bit widening g*4 + g/16", .bits = 16, .source = {0x20, 0x00}, .pngBits = 24, .expected = {0, 4, 0}},
+      {.name = "24-bit BGR to RGB with alpha",
+       .bits = 24,
+       .alpha = true,
+       .source = {1, 2, 3, 4, 5, 6},
+       .mask = {0, 200},
+       .pngBits = 32,
+       .expected = {3, 2, 1, 255, 6, 5, 4, 55}},
+      {.name = "32-bit drops the fourth byte",
+       .bits = 32,
+       .source = {1, 2, 3, 99, 4, 5, 6, 98},
+       .pngBits = 24,
+       .expected = {3, 2, 1, 6, 5, 4}},
+      {.name = "24-bit grey",
+       .bits = 24,
+       .gray = true,
+       .source = {0, 0, 255, 255, 255, 255},
+       .pngBits = 8,
+       .expected = {76, 255}},
+      {.name = "16-bit grey with alpha",
+       .bits = 16,
+       .gray = true,
+       .alpha = true,
+       .source = {0xE0, 0x07},
+       .mask = {10},
+       .pngBits = 16,
+       .expected = {149, 245}},
   };
   for (const Case& c : cases) {
-    TRowConversion conversion;
-    conversion.SourceBits = c.bits;
-    conversion.GrayOutput = c.gray;
-    conversion.AlphaOutput = c.alpha;
-    conversion.Count = static_cast<int>(c.source.size()) / (c.bits == 24 ? 3 : c.bits == 32 ? 4 : 2);
+    const TRowConversion conversion{
+        .SourceBits = c.bits,
+        .GrayOutput = c.gray,
+        .AlphaOutput = c.alpha,
+        .Count = static_cast<int>(c.source.size()) / (c.bits == 24   ? 3
+                                                      : c.bits == 32 ? 4
+                                                                     : 2),
+    };
     EXPECT_EQ(Convert(conversion, c.source, c.mask, c.pngBits), c.expected) << c.name;
   }
 }
@@ -129,37 +191,66 @@ TEST(RowConversion, IndexedRowsWholeAndByPass) {
   grey4[0x5] = 0xC;
   struct Case {
     const char* name;
-    int bits;
-    bool gray, alpha;
-    const std::array<std::uint8_t, 256>* map;
-    int first, step, count;
-    Bytes source, mask, expected;
+    TRowConversion conversion;
+    Bytes source;
+    Bytes mask{};  // none without alpha output
+    Bytes expected;
   };
   const Case cases[] = {
       // Whole 1-bit rows are copied, padding bits included.
-      {"1-bit whole", 1, false, false, nullptr, 0, 1, 10, {0b10110011, 0b01111111}, {}, {0b10110011, 0b01111111}},
-      {"1-bit pass from 1 by 2", 1, false, false, nullptr, 1, 2, 6, {0b10110011, 0b01000000}, {}, {0b01011000}},
-      {"1-bit pass from 0 by 8", 1, false, false, nullptr, 0, 8, 2, {0b10000000, 0b00000000}, {}, {0b10000000}},
-      {"1-bit grey inverted", 1, true, false, &inverting, 0, 1, 8, {0b10110011}, {}, {0b01001100}},
-      {"1-bit grey, pass, inverted", 1, true, false, &inverting, 4, 8, 2, {0b00001000, 0b00000000}, {}, {0b01111111}},
-      {"4-bit whole", 4, false, false, nullptr, 0, 1, 3, {0x12, 0x34}, {}, {0x12, 0x34}},
-      {"4-bit pass from 1 by 2", 4, false, false, nullptr, 1, 2, 3, {0x12, 0x34, 0x56}, {}, {0x24, 0x60}},
-      {"4-bit grey map", 4, true, false, &grey4, 0, 1, 4, {0xA5, 0x5A}, {}, {0x3C, 0xC3}},
-      {"4-bit grey identity", 4, true, false, &identity, 2, 4, 2, {0x12, 0x34, 0x56, 0x78}, {}, {0x37}},
-      {"8-bit indices", 8, false, false, nullptr, 0, 1, 3, {5, 6, 7}, {}, {5, 6, 7}},
-      {"8-bit pass", 8, false, false, nullptr, 1, 2, 2, {5, 6, 7, 8}, {}, {6, 8}},
-      {"8-bit grey with alpha", 8, true, true, &grey8, 0, 1, 2, {3, 7}, {0, 255}, {90, 255, 10, 0}},
+      {.name = "1-bit whole",
+       .conversion = {.SourceBits = 1, .Count = 10},
+       .source = {0b10110011, 0b01111111},
+       .expected = {0b10110011, 0b01111111}},
+      {.name = "1-bit pass from 1 by 2",
+       .conversion = {.SourceBits = 1, .First = 1, .Step = 2, .Count = 6},
+       .source = {0b10110011, 0b01000000},
+       .expected = {0b01011000}},
+      {.name = "1-bit pass from 0 by 8",
+       .conversion = {.SourceBits = 1, .First = 0, .Step = 8, .Count = 2},
+       .source = {0b10000000, 0b00000000},
+       .expected = {0b10000000}},
+      {.name = "1-bit grey inverted",
+       .conversion = {.SourceBits = 1, .GrayOutput = true, .GrayMap = &inverting, .Count = 8},
+       .source = {0b10110011},
+       .expected = {0b01001100}},
+      {.name = "1-bit grey, pass, inverted",
+       .conversion = {.SourceBits = 1, .GrayOutput = true, .GrayMap = &inverting, .First = 4, .Step = 8, .Count = 2},
+       .source = {0b00001000, 0b00000000},
+       .expected = {0b01111111}},
+      {.name = "4-bit whole",
+       .conversion = {.SourceBits = 4, .Count = 3},
+       .source = {0x12, 0x34},
+       .expected = {0x12, 0x34}},
+      {.name = "4-bit pass from 1 by 2",
+       .conversion = {.SourceBits = 4, .First = 1, .Step = 2, .Count = 3},
+       .source = {0x12, 0x34, 0x56},
+       .expected = {0x24, 0x60}},
+      {.name = "4-bit grey map",
+       .conversion = {.SourceBits = 4, .GrayOutput = true, .GrayMap = &grey4, .Count = 4},
+       .source = {0xA5, 0x5A},
+       .expected = {0x3C, 0xC3}},
+      {.name = "4-bit grey identity",
+       .conversion = {.SourceBits = 4, .GrayOutput = true, .GrayMap = &identity, .First = 2, .Step = 4, .Count = 2},
+       .source = {0x12, 0x34, 0x56, 0x78},
+       .expected = {0x37}},
+      {.name = "8-bit indices",
+       .conversion = {.SourceBits = 8, .Count = 3},
+       .source = {5, 6, 7},
+       .expected = {5, 6, 7}},
+      {.name = "8-bit pass",
+       .conversion = {.SourceBits = 8, .First = 1, .Step = 2, .Count = 2},
+       .source = {5, 6, 7, 8},
+       .expected = {6, 8}},
+      {.name = "8-bit grey with alpha",
+       .conversion = {.SourceBits = 8, .GrayOutput = true, .AlphaOutput = true, .GrayMap = &grey8, .Count = 2},
+       .source = {3, 7},
+       .mask = {0, 255},
+       .expected = {90, 255, 10, 0}},
   };
   for (const Case& c : cases) {
-    TRowConversion conversion;
-    conversion.SourceBits = c.bits;
-    conversion.GrayOutput = c.gray;
-    conversion.AlphaOutput = c.alpha;
-    conversion.GrayMap = c.map;
-    conversion.First = c.first;
-    conversion.Step = c.step;
-    conversion.Count = c.count;
-    const int pngBits = c.bits == 8 && c.alpha ? 16 : c.bits;
+    const TRowConversion& conversion = c.conversion;
+    const int pngBits = conversion.SourceBits == 8 && conversion.AlphaOutput ? 16 : conversion.SourceBits;
     EXPECT_EQ(Convert(conversion, c.source, c.mask, pngBits), c.expected) << c.name;
   }
 }

@@ -118,7 +118,7 @@ TEST(EncoderAgainstLibpng, EveryFormatGreyMaskInterlaceAndFilterModeDecodesToThe
                          " mask=" + std::to_string(withMask) + " interlace=" + std::to_string(interlace) +
                          " filter=" + std::to_string(filter));
             const auto file = Encode(*bitmap, [&](TDUVOZAWriteStream& e) {
-              e.Grayscale = gray;
+              e.Metadata.Grayscale = gray;
               e.AlphaBitmap = withMask ? mask.get() : nullptr;
               e.Interlace = interlace;
               e.FilterMode = filter;
@@ -190,7 +190,8 @@ TEST(EncoderAgainstLibpng, IndexedBitmapWithoutPaletteIsWrittenAsGreyOfItsDepth)
        {std::pair{TPixelFormat::pf1bit, 1}, std::pair{TPixelFormat::pf4bit, 4}, std::pair{TPixelFormat::pf8bit, 8}}) {
     auto bitmap = RandomBitmap(format, 9, 3, 21);
     bitmap->SetPalette(TPalette());
-    const auto file = Encode(*bitmap, [](TDUVOZAWriteStream& e) { e.TransparentColor = PaletteIndexColor(1); });
+    const auto file =
+        Encode(*bitmap, [](TDUVOZAWriteStream& e) { e.Metadata.TransparentColor = PaletteIndexColor(1); });
     EXPECT_EQ(PngcheckComplaint(file), "") << bits;
     const DecodedPng decoded = DecodeWithLibpng(file);
     ASSERT_EQ(decoded.error, "");

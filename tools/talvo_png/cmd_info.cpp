@@ -65,10 +65,10 @@ int RunInfo(const Arguments& args) {
            << "colortype=" << decoder.ColorClass + (alphaChannel ? 4 : 0) << '\n'
            << "interlace=" << decoder.InterlaceMethod << '\n'
            << "hasalpha=" << ((decoder.HasAlpha || decoder.NeedMask) ? 1 : 0) << '\n'
-           << "transparent=" << ColorText(decoder.TransparentColor) << '\n'
-           << "background=" << ColorText(decoder.BackgroundColor) << '\n'
-           << "gamma=" << decoder.Gamma << '\n'
-           << "comment=" << EscapedText(decoder.Comment) << '\n';
+           << "transparent=" << ColorText(decoder.Metadata.TransparentColor) << '\n'
+           << "background=" << ColorText(decoder.Metadata.BackgroundColor) << '\n'
+           << "gamma=" << decoder.Metadata.Gamma << '\n'
+           << "comment=" << EscapedText(decoder.Metadata.Comment) << '\n';
   } catch (const std::exception& e) {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;

@@ -86,4 +86,8 @@ void RemoveTemporaryFilesOnTermination() {
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
+// Windows has no file-size limit signal: a write that cannot grow the file
+// fails with an error like any other.
+void IgnoreFileSizeLimitSignal() {}
+
 }  // namespace talvo

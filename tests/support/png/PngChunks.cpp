@@ -114,8 +114,8 @@ std::vector<std::uint8_t> FilterTypes(const std::vector<PngChunk>& chunks) {
   std::vector<std::uint8_t> types;
   std::size_t pos = 0;
   for (const auto& pass : passes) {
-    const int w = png::Adam7PassSize(width, pass.xStart, pass.xStep);
-    const int h = png::Adam7PassSize(height, pass.yStart, pass.yStep);
+    const int w = png::Adam7PassSize(width, pass.XStart, pass.XStep);
+    const int h = png::Adam7PassSize(height, pass.YStart, pass.YStep);
     if (w == 0) continue;
     const std::size_t rowLength = (static_cast<std::size_t>(w) * depth * channels + 7) / 8 + 1;
     for (int y = 0; y < h; ++y, pos += rowLength) {

@@ -215,7 +215,7 @@ TEST(RURCustomReadStream, EndReadLeavesTheSourceAfterTheConsumedBytes) {
 class RecordingReader : public TRURCustomGraphicReadStream {
  public:
   std::function<void(RecordingReader&)> body;
-  std::int64_t Consumed() const { return Position; }
+  std::int64_t Consumed() const { return position_; }
 
  protected:
   void ReadImage() override {
