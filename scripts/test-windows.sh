@@ -42,3 +42,8 @@ if [ -x build/release/tools/talvo-png ]; then
 else
   echo "codec parity skipped: no Linux build in build/release (cmake --preset release)"
 fi
+
+# Both packages, and the installer installed, run and uninstalled silently.
+mapfile -t packages < <(bash scripts/package-windows.sh)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+bash tests/windows/package_test.sh "${packages[1]}" "${packages[0]}" "$version"
