@@ -11,7 +11,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${1:-$root/build/package}"
 cd "$root"
-bash scripts/install-windows-deps.sh
+bash scripts/install-windows-deps.sh >&2 # standard output carries only the packages' paths
 mkdir -p "$out"
 out="$(cd "$out" && pwd)"
 
