@@ -1,7 +1,7 @@
 #pragma once
 // Side-by-side timing (median of repetitions, contenders interleaved so that
 // machine load falls on all of them alike) and the tables the run prints and
-// writes as Markdown for the README.
+// writes as Markdown for docs/performance.md.
 #include <chrono>
 #include <functional>
 #include <string>

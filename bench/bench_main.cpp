@@ -2,7 +2,7 @@
 // stb_image and lodepng and with the bare zlib floors, on every file of a
 // corpus; BMP reading, the stamp, the decoder's and the program's peak memory
 // and the whole program against ImageMagick. Prints the tables and the
-// targets, and writes them as Markdown for the README.
+// targets, and writes them as Markdown for docs/performance.md.
 #include <png.h>
 #include <zlib.h>
 
