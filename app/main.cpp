@@ -11,10 +11,10 @@
 #include "app/Unit1.h"
 #include "app/core/BatchMode.h"
 #include "app/core/CommandLine.h"
-#include "app/core/ExecutablePath.h"
 #include "app/core/SettingsStore.h"
 #include "platform/FontSetup.h"
 #include "platform/TemporaryFileRegistry.h"
+#include "platform/io/ExecutablePath.h"
 
 namespace {
 

@@ -1,22 +1,17 @@
 #include "platform/IniFile.h"
 
-#include <iconv.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 
 #include "platform/Exceptions.h"
 #include "platform/SafeFileWrite.h"
 #include "platform/Stream.h"
+#include "platform/io/LegacyText.h"
 
 namespace talvo {
 namespace {
 
 constexpr std::string_view kLineEnd = "\r\n";
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
-constexpr const char* kLegacyEncoding = "CP932";
 
 bool IsBlank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -85,37 +80,6 @@ bool IsValidUtf8(std::string_view text) {
   return true;
 }
 
-struct IconvCloser {
-  void operator()(void* handle) const { ::iconv_close(static_cast<iconv_t>(handle)); }
-};
-
-// Converts Shift-JIS text to UTF-8; a byte that does not decode becomes U+FFFD.
-std::string LegacyToUtf8(std::string_view text) {
-  iconv_t raw = ::iconv_open("UTF-8", kLegacyEncoding);
-  if (raw == reinterpret_cast<iconv_t>(-1)) return std::string(text);
-  std::unique_ptr<void, IconvCloser> converter(raw);
-
-  std::string result;
-  std::string input(text);
-  char* in = input.data();
-  std::size_t inLeft = input.size();
-  char buffer[1024];
-  while (inLeft > 0) {
-    char* out = buffer;
-    std::size_t outLeft = sizeof buffer;
-    const std::size_t status = ::iconv(raw, &in, &inLeft, &out, &outLeft);
-    result.append(buffer, static_cast<std::size_t>(out - buffer));
-    if (status == static_cast<std::size_t>(-1) && errno != E2BIG) {
-      // EILSEQ or EINVAL (a truncated sequence at the end): skip one byte.
-      result.append(kReplacementCharacter);
-      ++in;
-      --inLeft;
-      ::iconv(raw, nullptr, nullptr, nullptr, nullptr);
-    }
-  }
-  return result;
-}
-
 std::string ReadFileText(const std::string& path) {
   std::string text;
   try {
@@ -125,7 +89,7 @@ std::string ReadFileText(const std::string& path) {
     text.resize(static_cast<std::size_t>(size));
     stream.ReadBuffer(text.data(), static_cast<std::int64_t>(text.size()));
   } catch (const EFOpenError&) {
-    if (::access(path.c_str(), F_OK) == 0) throw;
+    if (PathExists(path)) throw;
     return {};
   }
   return text;
@@ -173,7 +137,7 @@ std::optional<std::int32_t> ParseIniInteger(std::string_view text) {
 TIniFile::TIniFile(std::string path) : path_(std::move(path)) {
   std::string text = ReadFileText(path_);
   if (std::string_view(text).starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
-  if (!IsValidUtf8(text)) text = LegacyToUtf8(text);
+  if (!IsValidUtf8(text)) text = Utf8FromShiftJis(text);
   Parse(text);
 }
 

@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "platform/Exceptions.h"
+#include "platform/io/Utf8Path.h"
 
 namespace talvo {
 namespace {
@@ -37,7 +38,7 @@ struct Registry {
 }  // namespace
 
 std::string LowerExtensionOf(const std::string& path) {
-  const auto name = std::filesystem::path(path).filename().string();
+  const auto name = Utf8FromPath(PathFromUtf8(path).filename());
   const auto dot = name.rfind('.');
   return dot == std::string::npos ? std::string() : Normalise(name.substr(dot));
 }

@@ -3,12 +3,13 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/io/UtcTime.h"
+
 namespace talvo {
 
 TPngTimeRecord CurrentUtcTimeRecord() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm utc{};
-  gmtime_r(&now, &utc);
+  const std::tm utc = UtcCalendarTime(now);
   TPngTimeRecord t;
   t.Year = static_cast<std::uint16_t>(utc.tm_year + 1900);
   t.Month = static_cast<std::uint8_t>(utc.tm_mon + 1);

@@ -1,5 +1,7 @@
 #include "app/core/FileNames.h"
 
+#include "platform/io/PathSeparators.h"
+
 namespace talvo {
 namespace {
 
@@ -7,7 +9,7 @@ constexpr const char* kBitmapExtension = ".bmp";
 
 // Index of the extension's "." in path, or npos when the file name has none.
 std::string::size_type ExtensionStart(const std::string& path) {
-  const auto nameStart = path.find_last_of('/');
+  const auto nameStart = path.find_last_of(kPathSeparators);
   const auto dot = path.find_last_of('.');
   if (dot == std::string::npos) return std::string::npos;
   if (nameStart != std::string::npos && dot < nameStart) return std::string::npos;

@@ -1,6 +1,7 @@
 #pragma once
 // The extension rule of dropped and written files: a path's extension is the
-// part of its file name (after the last "/") from the last "." to the end.
+// part of its file name (after the last "/", or "\\" on Windows) from the
+// last "." to the end.
 #include <string>
 
 namespace talvo {

@@ -1,7 +1,5 @@
 #include "app/core/SettingsStore.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdlib>
@@ -12,6 +10,8 @@
 #include "app/core/FileNames.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
+#include "platform/io/ProgramFolders.h"
+#include "platform/io/Utf8Path.h"
 
 namespace talvo {
 namespace {
@@ -42,29 +42,6 @@ constexpr std::int32_t kMaxFormat = 1;
 constexpr std::int32_t kMinQuality = 1;
 constexpr std::int32_t kMaxQuality = 10;
 
-// Top-level folders of installed programs (by the package manager or an
-// administrator). A program there keeps its settings in the user's folder
-// even when its own folder can be written, as it can by root.
-constexpr std::array<std::string_view, 4> kSystemProgramRoots = {"usr", "opt", "bin", "sbin"};
-
-bool IsSystemProgramFolder(const std::filesystem::path& folder) {
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
-  if (error) return false;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
-  if (error) return false;
-  const std::filesystem::path relative = resolved.relative_path();
-  if (relative.empty()) return false;
-  return std::ranges::find(kSystemProgramRoots, relative.begin()->string()) != kSystemProgramRoots.end();
-}
-
-std::string UserConfigFolder() {
-  const char* xdg = std::getenv("XDG_CONFIG_HOME");
-  if (xdg != nullptr && xdg[0] == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  return std::string(home != nullptr ? home : "") + "/.config";
-}
-
 // An unreadable file reads like a missing one.
 TIniFile OpenOrEmpty(const std::string& path) {
   try {
@@ -77,7 +54,7 @@ TIniFile OpenOrEmpty(const std::string& path) {
 // The settings folder comes into being with the first file written to it.
 // Any failure shows when the file itself cannot be created there.
 void CreateFolderOf(const std::string& path) {
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const std::filesystem::path folder = PathFromUtf8(path).parent_path();
   std::error_code error;
   if (!folder.empty()) std::filesystem::create_directories(folder, error);
 }
@@ -85,14 +62,11 @@ void CreateFolderOf(const std::string& path) {
 }  // namespace
 
 std::string IniPathForExecutable(const std::string& exePath) {
-  const std::filesystem::path exe(exePath);
+  const std::filesystem::path exe = PathFromUtf8(exePath);
   const std::filesystem::path folder = exe.has_parent_path() ? exe.parent_path() : std::filesystem::path(".");
-  std::error_code error;
-  if (!IsSystemProgramFolder(folder) && std::filesystem::is_directory(folder, error) &&
-      ::access(folder.c_str(), W_OK) == 0)
-    return ChangeFileExt(exePath, kIniExtension);
+  if (!IsSystemProgramFolder(folder) && FolderIsWritable(folder)) return ChangeFileExt(exePath, kIniExtension);
 
-  return (std::filesystem::path(UserConfigFolder()) / kConfigFolderName / kConfigFileName).string();
+  return Utf8FromPath(UserConfigFolder() / kConfigFolderName / kConfigFileName);
 }
 
 std::optional<WindowPosition> LoadSettings(const std::string& iniPath, KirrunSetting& setting) {

@@ -10,6 +10,7 @@
 
 #include "app/core/MessageSink.h"
 #include "app/core/Messages.h"
+#include "platform/io/Utf8Path.h"
 
 namespace talvo::test {
 
@@ -41,7 +42,8 @@ inline const Message kAllDone{kAllDoneText, kReportCaption};
 
 inline std::vector<std::string> FileNamesIn(const std::filesystem::path& folder) {
   std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(Utf8FromPath(entry.path().filename()));
   std::sort(names.begin(), names.end());
   return names;
 }

@@ -64,7 +64,7 @@ std::vector<std::uint8_t> WithoutTimeStamp(std::vector<std::uint8_t> bytes) {
 }
 
 std::string WithoutFolder(std::string text, const std::filesystem::path& folder) {
-  const std::string prefix = folder.string() + "/";
+  const std::string prefix = (folder / "").string();  // with the system's separator
   for (std::size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
   return text;
 }

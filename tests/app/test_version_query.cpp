@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
-#include "app/core/ExecutablePath.h"
 #include "app/core/setting_common.h"
+#include "platform/io/ExecutablePath.h"
 #include "support/TestSupport.h"
 
 namespace talvo {

@@ -6,9 +6,12 @@
 #include "app/TestTextFile.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
+#include "support/TestSupport.h"
+#ifndef _WIN32
+// FIFOs and device nodes, made in a scratch folder: Linux only.
 #include "support/ChildProcess.h"
 #include "support/FileNodes.h"
-#include "support/TestSupport.h"
+#endif
 
 namespace talvo {
 namespace {
@@ -204,6 +207,7 @@ TEST(IniFileTest, ExistingUnreadableFileRaises) {
   EXPECT_THROW(TIniFile((dir / "folder.ini").string()), EStreamError);
 }
 
+#ifndef _WIN32
 // A FIFO without a writer would keep the reader waiting for ever; a device
 // reads as endless or empty text that is no settings file.
 TEST(IniFileTest, ANodeThatIsNotARegularFileRaisesAtOnce) {
@@ -223,6 +227,7 @@ TEST(IniFileTest, ANodeThatIsNotARegularFileRaisesAtOnce) {
     EXPECT_EQ(test::KindOfNode(path), kind) << test::NodeKindName(kind);
   }
 }
+#endif
 
 }  // namespace
 }  // namespace talvo

@@ -11,8 +11,8 @@
 #include "Screenshots.h"
 #include "app/QtTranslations.h"
 #include "app/Unit1.h"
-#include "app/core/ExecutablePath.h"
 #include "platform/FontSetup.h"
+#include "platform/io/ExecutablePath.h"
 
 namespace {
 constexpr const char* kUsage = "usage: talvo-screenshots [--all] FOLDER\n";

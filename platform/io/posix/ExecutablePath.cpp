@@ -1,4 +1,4 @@
-#include "app/core/ExecutablePath.h"
+#include "platform/io/ExecutablePath.h"
 
 #include <filesystem>
 #include <system_error>

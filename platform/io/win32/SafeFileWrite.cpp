@@ -1,0 +1,116 @@
+#include "platform/SafeFileWrite.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <filesystem>
+#include <optional>
+#include <random>
+
+#include "platform/Exceptions.h"
+#include "platform/TemporaryFileRegistry.h"
+#include "platform/io/Utf8Path.h"
+#include "platform/io/win32/TemporaryFiles.h"
+#include "platform/io/win32/WideText.h"
+
+namespace talvo {
+namespace {
+
+constexpr int kMaxNameAttempts = 64;
+// Another program that has the target open without FILE_SHARE_DELETE (a
+// viewer showing it, a virus scanner or an indexer looking at it) blocks the
+// replacement. Scanners and indexers let go within moments, so the
+// replacement is tried again for about half a second before it fails; a
+// viewer that keeps the file open makes the write fail cleanly.
+constexpr int kReplaceAttempts = 6;
+constexpr DWORD kReplaceRetryMilliseconds = 100;
+
+[[noreturn]] void FailCreate(const std::string& path, const std::string& reason) {
+  throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
+}
+
+// A file that is read-only by its attribute is kept as it is.
+void CheckReplaceable(const std::string& path, const std::wstring& target) {
+  const DWORD attributes = ::GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;  // nothing there to keep
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) FailCreate(path, "Is a directory");
+  if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) FailCreate(path, SystemErrorText(ERROR_ACCESS_DENIED));
+}
+
+// The temporary file beside the target: created exclusively, registered for
+// removal at a console event, deleted again unless it replaced the target.
+class TemporaryFile {
+ public:
+  TemporaryFile(const std::filesystem::path& folder, const std::string& path) {
+    std::random_device random;
+    for (int attempt = 0; attempt < kMaxNameAttempts; ++attempt) {
+      const std::uint32_t number = random();
+      registered_.emplace((folder / PathFromUtf8(TemporaryFileName(number))).wstring());
+      // Sharing delete lets the console handler remove the file while it is
+      // being written; it goes when the last handle closes.
+      handle_ = ::CreateFileW(registered_->Path().c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE, nullptr,
+                              CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (handle_ != INVALID_HANDLE_VALUE) return;
+      const DWORD error = ::GetLastError();
+      registered_.reset();
+      if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) FailCreate(path, SystemErrorText(error));
+    }
+    FailCreate(path, SystemErrorText(ERROR_FILE_EXISTS));
+  }
+
+  ~TemporaryFile() {
+    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
+    if (!committed_ && registered_) ::DeleteFileW(registered_->Path().c_str());
+  }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+
+  // Hands the handle to a C runtime descriptor, which closes it.
+  int TakeDescriptor(const std::string& path) {
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle_), _O_BINARY);
+    if (fd < 0) FailCreate(path, SystemErrorText(ERROR_TOO_MANY_OPEN_FILES));
+    handle_ = INVALID_HANDLE_VALUE;
+    return fd;
+  }
+
+  void ReplaceTarget(const std::string& path, const std::wstring& target) {
+    DWORD error = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
+      if (attempt > 0) ::Sleep(kReplaceRetryMilliseconds);
+      if (::MoveFileExW(registered_->Path().c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        committed_ = true;
+        return;
+      }
+      error = ::GetLastError();
+      if (error != ERROR_SHARING_VIOLATION && error != ERROR_ACCESS_DENIED && error != ERROR_LOCK_VIOLATION) break;
+      // A target that became read-only meanwhile will not change its mind.
+      const DWORD attributes = ::GetFileAttributesW(target.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0) break;
+    }
+    FailCreate(path, SystemErrorText(error));
+  }
+
+ private:
+  std::optional<RegisteredTemporaryFile> registered_;
+  HANDLE handle_ = INVALID_HANDLE_VALUE;
+  bool committed_ = false;
+};
+
+}  // namespace
+
+void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& writer) {
+  const std::filesystem::path target = PathFromUtf8(path);
+  CheckReplaceable(path, target.wstring());
+  const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(L".");
+  TemporaryFile temporary(folder, path);
+  {
+    TFileStream out(temporary.TakeDescriptor(path));
+    writer(out);
+    out.Sync();
+  }
+  temporary.ReplaceTarget(path, target.wstring());
+}
+
+}  // namespace talvo

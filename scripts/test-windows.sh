@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and test suites with the MinGW-w64 cross
+# compiler and runs the suites under wine64, without a display. Installs what
+# is missing first (scripts/install-windows-deps.sh). The wine prefix lives in
+# build/windows/wineprefix, so nothing touches the user's ~/.wine.
+#
+#   scripts/test-windows.sh [ctest arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash scripts/install-windows-deps.sh
+
+cmake --preset windows
+cmake --build --preset windows -j "${TALVO_JOBS:-2}"
+
+# The same environment as the windows test preset, for the prefix set-up.
+export WINEPREFIX=$root/build/windows/wineprefix
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all
+export LANG=ja_JP.UTF-8
+wine64=/usr/lib/wine/wine64
+[ -x "$wine64" ] || wine64=$(command -v wine64)
+wineserver=$(dirname "$wine64")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+# One wine server for the whole run, and the prefix's background services
+# started now with their output going nowhere: a service started by a test
+# program would inherit its output pipe and keep CTest waiting for its end.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true # fails when one runs already
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+"$wine64" wineboot -u </dev/null >/dev/null 2>&1
+"$wine64" cmd /c exit </dev/null >/dev/null 2>&1
+
+ctest --preset windows "$@"
+
+# The codec's bytes on both systems, when the Linux build is there
+# (scripts/test.sh builds it first).
+if [ -x build/release/tools/talvo-png ]; then
+  bash tests/windows/codec_parity.sh build/release/tools/talvo-png build/windows/tools/talvo-png.exe tests/data
+else
+  echo "codec parity skipped: no Linux build in build/release (cmake --preset release)"
+fi
+
+# Both packages, and the installer installed, run and uninstalled silently.
+mapfile -t packages < <(bash scripts/package-windows.sh)
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
+bash tests/windows/package_test.sh "${packages[1]}" "${packages[0]}" "$version"
