@@ -8,7 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "platform/ImageSize.h"
+#include "platform/image/ImageSize.h"
 
 namespace talvo::bench {
 namespace {

@@ -1,8 +1,8 @@
 #include "bench/OurCodec.h"
 
 #include "app/core/StampNotice.h"
-#include "platform/Bmp.h"
-#include "platform/Stream.h"
+#include "platform/bmp/Bmp.h"
+#include "platform/io/Stream.h"
 
 namespace talvo::bench {
 namespace {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "bench/BenchCorpus.h"
-#include "platform/Bitmap.h"
+#include "platform/image/Bitmap.h"
 #include "png/PngPicture.h"
 
 namespace talvo::bench {

@@ -12,9 +12,9 @@
 #include <memory>
 #include <stdexcept>
 
-#include "platform/Bitmap.h"
-#include "platform/ImageSize.h"
-#include "platform/Stream.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/ImageSize.h"
+#include "platform/io/Stream.h"
 #include "png/PngPicture.h"
 
 namespace talvo::bench {

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/Bmp.h"
 #include "platform/Exceptions.h"
-#include "platform/Stream.h"
+#include "platform/bmp/Bmp.h"
+#include "platform/io/Stream.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "app/core/SettingsStore.h"
 #include "fuzz/FuzzCheck.h"
-#include "platform/IniFile.h"
+#include "platform/io/IniFile.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "platform/Exceptions.h"
-#include "platform/Stream.h"
+#include "platform/io/Stream.h"
 #include "png/PngPicture.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "fuzz/FuzzCheck.h"
 #include "platform/Exceptions.h"
-#include "platform/Stream.h"
+#include "platform/io/Stream.h"
 #include "png/read/PngReadStream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fuzz/FuzzCheck.h"
-#include "platform/Stream.h"
+#include "platform/io/Stream.h"
 #include "png/PngPicture.h"
 #include "png/write/OutputFormat.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // The map between bits per pixel and the bitmap's pixel format, used by the
 // buffered read and write streams.
-#include "platform/PixelFormat.h"
+#include "platform/image/PixelFormat.h"
 
 namespace talvo {
 

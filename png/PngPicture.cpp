@@ -1,6 +1,6 @@
 #include "png/PngPicture.h"
 
-#include "platform/Canvas.h"
+#include "platform/image/Canvas.h"
 #include "png/write/PngWriteStream.h"
 
 namespace talvo {

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Color.h"
-#include "platform/Graphic.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Color.h"
+#include "platform/image/Graphic.h"
 #include "png/PngTypes.h"
 
 namespace talvo {

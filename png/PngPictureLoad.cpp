@@ -1,6 +1,6 @@
 // Loading side of TDUVOZA and its registration with the picture container.
-#include "platform/Picture.h"
 #include "platform/ScopeExit.h"
+#include "platform/image/Picture.h"
 #include "png/PngPicture.h"
 #include "png/read/PngReadStream.h"
 

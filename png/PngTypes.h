@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Color.h"
+#include "platform/image/Color.h"
 
 namespace talvo {
 

@@ -1,8 +1,8 @@
 #include "png/SFunc.h"
 
-#include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
-#include "platform/ImageSize.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/ImageSize.h"
 
 namespace talvo {
 

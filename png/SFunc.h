@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Color.h"
-#include "platform/Palette.h"
+#include "platform/image/Color.h"
+#include "platform/image/Palette.h"
 
 namespace talvo {
 

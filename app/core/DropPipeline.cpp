@@ -6,7 +6,7 @@
 #include "app/core/JpegEncoder.h"
 #include "app/core/Messages.h"
 #include "app/core/StampNotice.h"
-#include "platform/SafeFileWrite.h"
+#include "platform/io/SafeFileWrite.h"
 
 namespace talvo {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "app/core/MessageSink.h"
 #include "app/core/setting_common.h"
-#include "platform/Bitmap.h"
+#include "platform/image/Bitmap.h"
 
 namespace talvo {
 

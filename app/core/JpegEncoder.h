@@ -4,7 +4,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "platform/image/Bitmap.h"
 
 namespace talvo {
 

@@ -2,7 +2,7 @@
 
 #include "app/core/DropPipeline.h"
 #include "app/core/FileNames.h"
-#include "platform/SafeFileWrite.h"
+#include "platform/io/SafeFileWrite.h"
 #include "png/PngPicture.h"
 
 namespace talvo {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "app/core/setting_common.h"
-#include "platform/Color.h"
-#include "platform/Geometry.h"
+#include "platform/image/Color.h"
+#include "platform/image/Geometry.h"
 
 namespace talvo {
 

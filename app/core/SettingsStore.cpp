@@ -9,7 +9,7 @@
 
 #include "app/core/FileNames.h"
 #include "platform/Exceptions.h"
-#include "platform/IniFile.h"
+#include "platform/io/IniFile.h"
 #include "platform/io/ProgramFolders.h"
 #include "platform/io/Utf8Path.h"
 

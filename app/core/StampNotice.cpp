@@ -1,7 +1,7 @@
 #include "app/core/StampNotice.h"
 
-#include "platform/Canvas.h"
-#include "platform/ExactColors.h"
+#include "platform/image/Canvas.h"
+#include "platform/image/ExactColors.h"
 
 namespace talvo {
 

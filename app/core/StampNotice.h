@@ -1,8 +1,8 @@
 #pragma once
 // The copyright notice stamped into each converted picture.
 #include "app/core/setting_common.h"
-#include "platform/Bitmap.h"
-#include "platform/Geometry.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Geometry.h"
 
 namespace talvo {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Color.h"
+#include "platform/image/Color.h"
 
 namespace talvo {
 

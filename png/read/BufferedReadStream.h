@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "platform/Bitmap.h"
-#include "platform/Palette.h"
-#include "platform/Stream.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Palette.h"
+#include "platform/io/Stream.h"
 #include "png/StagedProgress.h"
 
 namespace talvo {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <optional>
 
-#include "platform/ImageSize.h"
 #include "platform/ScopeExit.h"
+#include "platform/image/ImageSize.h"
 #include "png/PngError.h"
 #include "png/PngFormat.h"
 #include "png/PngMessages.h"

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Bitmap.h"
-#include "platform/Color.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Color.h"
 #include "png/PngTypes.h"
 #include "png/read/BufferedReadStream.h"
 #include "png/read/Inflate.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Bitmap.h"
-#include "platform/Stream.h"
+#include "platform/image/Bitmap.h"
+#include "platform/io/Stream.h"
 #include "png/StagedProgress.h"
 
 namespace talvo {

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Palette.h"
+#include "platform/image/Palette.h"
 
 namespace talvo {
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/ImageSize.h"
 #include "platform/ScopeExit.h"
+#include "platform/image/ImageSize.h"
 #include "png/PixelFormatBits.h"
 #include "png/PngError.h"
 #include "png/PngFormat.h"

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Color.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Color.h"
 #include "png/PngTypes.h"
 #include "png/write/BufferedWriteStream.h"
 #include "png/write/Deflate.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/ImageSize.h"
+#include "platform/image/ImageSize.h"
 #include "png/RowConvertSimd.h"
 #include "png/write/OutputFormat.h"
 

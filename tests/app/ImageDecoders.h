@@ -14,7 +14,7 @@
 #include <jpeglib.h>
 // clang-format on
 
-#include "platform/Color.h"
+#include "platform/image/Color.h"
 #include "support/png/LibpngDecoder.h"
 
 namespace talvo::test {

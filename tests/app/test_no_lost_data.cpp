@@ -18,7 +18,7 @@
 #include "app/core/BatchMode.h"
 #include "app/core/DropPipeline.h"
 #include "platform/Exceptions.h"
-#include "platform/SafeFileWrite.h"
+#include "platform/io/SafeFileWrite.h"
 #include "png/PngError.h"
 #include "png/PngPicture.h"
 #include "support/BmpFiles.h"

@@ -13,7 +13,7 @@
 #include "PipelineFixture.h"
 #include "app/core/DropPipeline.h"
 #include "app/core/StampNotice.h"
-#include "platform/Canvas.h"
+#include "platform/image/Canvas.h"
 #include "support/BmpFiles.h"
 #include "support/TestSupport.h"
 #include "support/png/LibpngDecoder.h"

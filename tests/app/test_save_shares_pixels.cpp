@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "ImageDecoders.h"
-#include "platform/Bitmap.h"
-#include "platform/Stream.h"
+#include "platform/image/Bitmap.h"
+#include "platform/io/Stream.h"
 #include "png/PngPicture.h"
 
 namespace talvo {

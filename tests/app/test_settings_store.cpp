@@ -11,7 +11,7 @@
 #include "PipelineFixture.h"
 #include "TestTextFile.h"
 #include "app/core/SettingsStore.h"
-#include "platform/IniFile.h"
+#include "platform/io/IniFile.h"
 #include "support/ChildProcess.h"
 #include "support/FileNodes.h"
 #include "support/TestSupport.h"

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <limits>
 
-#include "app/DropProgress.h"
-#include "app/Unit1.h"
 #include "app/core/Messages.h"
+#include "app/qt/DropProgress.h"
+#include "app/qt/Unit1.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 

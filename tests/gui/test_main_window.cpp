@@ -15,10 +15,10 @@
 #include <QUrl>
 #include <filesystem>
 
-#include "app/Unit1.h"
-#include "app/Unit2.h"
-#include "app/Version.h"
 #include "app/core/Messages.h"
+#include "app/qt/Unit1.h"
+#include "app/qt/Unit2.h"
+#include "app/qt/Version.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 

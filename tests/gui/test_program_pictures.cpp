@@ -9,10 +9,10 @@
 #include <filesystem>
 #include <set>
 
-#include "app/BitmapToQImage.h"
-#include "app/ProgramPictures.h"
-#include "platform/Bitmap.h"
-#include "platform/Palette.h"
+#include "app/qt/BitmapToQImage.h"
+#include "app/qt/ProgramPictures.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Palette.h"
 
 namespace talvo {
 namespace {

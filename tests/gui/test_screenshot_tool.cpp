@@ -7,9 +7,9 @@
 #include <QProcessEnvironment>
 #include <filesystem>
 
-#include "app/Unit1.h"
-#include "app/Unit2.h"
-#include "app/Version.h"
+#include "app/qt/Unit1.h"
+#include "app/qt/Unit2.h"
+#include "app/qt/Version.h"
 #include "support/TestSupport.h"
 
 namespace talvo {

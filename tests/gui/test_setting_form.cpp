@@ -9,12 +9,12 @@
 #include <QTest>
 #include <QTranslator>
 
-#include "app/FontChooser.h"
-#include "app/ModalResult.h"
-#include "app/QtConversions.h"
-#include "app/QtTranslations.h"
-#include "app/Unit1.h"
-#include "app/Unit2.h"
+#include "app/qt/FontChooser.h"
+#include "app/qt/ModalResult.h"
+#include "app/qt/QtConversions.h"
+#include "app/qt/QtTranslations.h"
+#include "app/qt/Unit1.h"
+#include "app/qt/Unit2.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 

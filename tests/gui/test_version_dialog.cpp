@@ -6,8 +6,8 @@
 #include <QTest>
 #include <string>
 
-#include "app/Unit1.h"
-#include "app/Version.h"
+#include "app/qt/Unit1.h"
+#include "app/qt/Version.h"
 #include "support/GuiTestSupport.h"
 #include "support/TestSupport.h"
 

@@ -1,7 +1,7 @@
 // Where a frame may open: its title bar must lie on the screens.
 #include <gtest/gtest.h>
 
-#include "app/WindowPlacement.h"
+#include "app/qt/WindowPlacement.h"
 
 namespace talvo {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "platform/Bitmap.h"
 #include "platform/Exceptions.h"
+#include "platform/image/Bitmap.h"
 
 namespace talvo {
 namespace {

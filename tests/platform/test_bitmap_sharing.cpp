@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Bmp.h"
-#include "platform/Canvas.h"
-#include "platform/Stream.h"
+#include "platform/bmp/Bmp.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Canvas.h"
+#include "platform/io/Stream.h"
 
 namespace talvo {
 namespace {

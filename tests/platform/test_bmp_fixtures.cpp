@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Bmp.h"
-#include "platform/BmpFormat.h"
-#include "platform/Stream.h"
+#include "platform/bmp/Bmp.h"
+#include "platform/bmp/BmpFormat.h"
+#include "platform/image/Bitmap.h"
+#include "platform/io/Stream.h"
 #include "support/TestSupport.h"
 
 namespace talvo {

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Bmp.h"
-#include "platform/BmpFormat.h"
 #include "platform/Exceptions.h"
-#include "platform/Stream.h"
+#include "platform/bmp/Bmp.h"
+#include "platform/bmp/BmpFormat.h"
+#include "platform/image/Bitmap.h"
+#include "platform/io/Stream.h"
 #include "support/BmpFiles.h"
 #include "support/PackedPixels.h"
 #include "support/TestSupport.h"

@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Canvas.h"
 
 namespace talvo {
 namespace {

@@ -7,10 +7,10 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/FontConfig.h"
-#include "platform/FontSetup.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Canvas.h"
+#include "platform/text/FontSetup.h"
+#include "platform/text/freetype/FontConfig.h"
 
 namespace talvo {
 namespace {

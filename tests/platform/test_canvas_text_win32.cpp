@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Canvas.h"
 
 // Last: its macros (CF_BITMAP and more) would clash with names above.
 #include <windows.h>

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
-#include "platform/Canvas.h"
-#include "platform/ExactColors.h"
-#include "platform/Palette.h"
+#include "platform/image/Bitmap.h"
+#include "platform/image/Canvas.h"
+#include "platform/image/ExactColors.h"
+#include "platform/image/Palette.h"
 
 namespace talvo {
 namespace {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "platform/SafeFileWrite.h"
-#include "platform/Stream.h"
+#include "platform/io/SafeFileWrite.h"
+#include "platform/io/Stream.h"
 #include "support/ChildProcess.h"
 #include "support/FileNodes.h"
 #include "support/TestSupport.h"

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "platform/SafeFileWrite.h"
-#include "platform/Stream.h"
-#include "platform/TemporaryFileRegistry.h"
+#include "platform/io/SafeFileWrite.h"
+#include "platform/io/Stream.h"
+#include "platform/io/TemporaryFileRegistry.h"
 #include "platform/io/Utf8Path.h"
 #include "platform/io/win32/TemporaryFiles.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 #include <limits>
 #include <optional>
 
-#include "platform/ImageSize.h"
+#include "platform/image/ImageSize.h"
 
 namespace talvo {
 namespace {

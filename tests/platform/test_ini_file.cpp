@@ -5,7 +5,7 @@
 
 #include "app/TestTextFile.h"
 #include "platform/Exceptions.h"
-#include "platform/IniFile.h"
+#include "platform/io/IniFile.h"
 #include "support/TestSupport.h"
 #ifndef _WIN32
 // FIFOs and device nodes, made in a scratch folder: Linux only.

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "platform/Exceptions.h"
-#include "platform/SafeFileWrite.h"
-#include "platform/Stream.h"
+#include "platform/io/SafeFileWrite.h"
+#include "platform/io/Stream.h"
 #include "support/TestSupport.h"
 
 namespace talvo {

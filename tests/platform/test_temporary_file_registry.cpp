@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "platform/Exceptions.h"
-#include "platform/SafeFileWrite.h"
-#include "platform/TemporaryFileRegistry.h"
+#include "platform/io/SafeFileWrite.h"
+#include "platform/io/TemporaryFileRegistry.h"
 #include "support/TestSupport.h"
 
 namespace talvo {

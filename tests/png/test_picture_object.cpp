@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "platform/Canvas.h"
 #include "platform/Exceptions.h"
+#include "platform/image/Canvas.h"
 #include "png/PngError.h"
 #include "png/PngPicture.h"
 #include "test_write_support.h"

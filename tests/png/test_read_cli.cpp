@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/Bmp.h"
+#include "platform/bmp/Bmp.h"
 #include "png/PngMessages.h"
 #include "support/TestSupport.h"
 #include "support/png/PngBuilder.h"

@@ -10,7 +10,7 @@
 #include <limits>
 #include <memory>
 
-#include "platform/Picture.h"
+#include "platform/image/Picture.h"
 #include "png/PngMessages.h"
 #include "png/read/PngReadStream.h"
 #include "png/read/RowConvert.h"

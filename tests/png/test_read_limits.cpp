@@ -13,8 +13,8 @@
 #include <iostream>
 #include <string>
 
-#include "platform/Bmp.h"
-#include "platform/BmpFormat.h"
+#include "platform/bmp/Bmp.h"
+#include "platform/bmp/BmpFormat.h"
 #include "png/PngMessages.h"
 #include "support/BmpFiles.h"
 #include "support/png/PngBuilder.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Bitmap.h"
+#include "platform/image/Bitmap.h"
 #include "png/PngFormat.h"
 #include "png/write/PngWriteStream.h"
 #include "support/TestSupport.h"

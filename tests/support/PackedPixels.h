@@ -1,7 +1,7 @@
 #pragma once
 // Reads one palette index out of a bitmap's packed rows (1, 4 or 8 bits per
 // pixel, the leftmost pixel in the high bits of its byte).
-#include "platform/Bitmap.h"
+#include "platform/image/Bitmap.h"
 
 namespace talvo::test {
 

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "Commands.h"
-#include "platform/Bmp.h"
 #include "platform/Exceptions.h"
-#include "platform/SafeFileWrite.h"
+#include "platform/bmp/Bmp.h"
+#include "platform/io/SafeFileWrite.h"
 #include "png/PngPicture.h"
 
 namespace talvo::tool {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Commands.h"
-#include "platform/Bitmap.h"
-#include "platform/SafeFileWrite.h"
+#include "platform/image/Bitmap.h"
+#include "platform/io/SafeFileWrite.h"
 #include "png/PngPicture.h"
 
 namespace talvo::tool {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "Commands.h"
-#include "platform/Stream.h"
+#include "platform/io/Stream.h"
 #include "png/read/PngReadStream.h"
 
 namespace talvo::tool {

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "Commands.h"
-#include "platform/TemporaryFileRegistry.h"
+#include "platform/io/TemporaryFileRegistry.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <QScreen>
 #include <QTimer>
 
-#include "app/FontChooser.h"
-#include "app/Unit1.h"
-#include "app/Unit2.h"
-#include "app/Version.h"
+#include "app/qt/FontChooser.h"
+#include "app/qt/Unit1.h"
+#include "app/qt/Unit2.h"
+#include "app/qt/Version.h"
 
 namespace talvo {
 

@@ -9,10 +9,10 @@
 #include <cstring>
 
 #include "Screenshots.h"
-#include "app/QtTranslations.h"
-#include "app/Unit1.h"
-#include "platform/FontSetup.h"
+#include "app/qt/QtTranslations.h"
+#include "app/qt/Unit1.h"
 #include "platform/io/ExecutablePath.h"
+#include "platform/text/FontSetup.h"
 
 namespace {
 constexpr const char* kUsage = "usage: talvo-screenshots [--all] FOLDER\n";

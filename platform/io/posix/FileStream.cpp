@@ -8,7 +8,7 @@
 #include <string>
 
 #include "platform/Exceptions.h"
-#include "platform/Stream.h"
+#include "platform/io/Stream.h"
 
 namespace talvo {
 

@@ -1,4 +1,4 @@
-#include "platform/SafeFileWrite.h"
+#include "platform/io/SafeFileWrite.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "platform/Exceptions.h"
-#include "platform/TemporaryFileRegistry.h"
+#include "platform/io/TemporaryFileRegistry.h"
 
 namespace talvo {
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/Exceptions.h"
-#include "platform/Stream.h"
+#include "platform/io/Stream.h"
 #include "platform/io/win32/WideText.h"
 
 namespace talvo {

@@ -1,4 +1,4 @@
-#include "platform/SafeFileWrite.h"
+#include "platform/io/SafeFileWrite.h"
 
 #include <fcntl.h>
 #include <io.h>
@@ -9,7 +9,7 @@
 #include <random>
 
 #include "platform/Exceptions.h"
-#include "platform/TemporaryFileRegistry.h"
+#include "platform/io/TemporaryFileRegistry.h"
 #include "platform/io/Utf8Path.h"
 #include "platform/io/win32/TemporaryFiles.h"
 #include "platform/io/win32/WideText.h"

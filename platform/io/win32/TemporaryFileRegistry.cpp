@@ -1,4 +1,4 @@
-#include "platform/TemporaryFileRegistry.h"
+#include "platform/io/TemporaryFileRegistry.h"
 
 #include <windows.h>
 

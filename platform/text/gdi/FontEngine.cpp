@@ -1,6 +1,6 @@
 // The font engine on Windows: GDI sets the text in a grey-scale anti-aliased
 // memory bitmap, and the coverage is read back from it.
-#include "platform/FontEngine.h"
+#include "platform/text/FontEngine.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "platform/FontSetup.h"
+#include "platform/text/FontSetup.h"
 
 namespace talvo {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Color.h"
+#include "platform/image/Color.h"
 
 namespace talvo::test {
 

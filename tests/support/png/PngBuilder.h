@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Stream.h"
+#include "platform/io/Stream.h"
 #include "png/PngError.h"
 #include "png/PngFormat.h"
 #include "png/PngPicture.h"
