@@ -1,6 +1,8 @@
 // The program entry: the command line is read first, without a window; then
 // the window, or the pipeline without one.
+// windows.h first: the other system headers need its types.
 #include <windows.h>
+
 #include <commctrl.h>
 
 #include <string>
