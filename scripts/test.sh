@@ -12,3 +12,5 @@ ctest --preset release
 cmake --preset sanitize
 cmake --build --preset sanitize
 ctest --preset sanitize
+# The Windows build, cross-compiled, with its suite under wine64.
+bash scripts/test-windows.sh

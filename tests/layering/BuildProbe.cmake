@@ -2,7 +2,8 @@
 #   cmake -DBUILD_DIR=... -DTARGET=... -DHEADER=... -DEXPECT=<compiles|missing> -P BuildProbe.cmake
 # "missing" passes only when the build fails because HEADER was not found, so
 # an unrelated build failure is not taken for proof.
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET}
+# The compiler's messages in English, whatever the test environment's locale.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C LANG=C ${CMAKE_COMMAND} --build ${BUILD_DIR} --target ${TARGET}
   RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 string(REPLACE "." "\\." header_pattern "${HEADER}")
 if(EXPECT STREQUAL "compiles")

@@ -144,6 +144,9 @@ TEST(BmpRoundTrip, EmptyBitmapsKeepTheirFormat) {
 // ImageMagick, an independent decoder, reads the writer's files to the
 // colours the bitmap shows.
 TEST(BmpRoundTrip, ImageMagickReadsTheWrittenFiles) {
+#ifdef _WIN32
+  GTEST_SKIP() << "ImageMagick is a Linux program, which a Windows program under wine cannot start";
+#endif
   const char* convert = "/usr/bin/convert";
   if (!std::filesystem::exists(convert)) GTEST_SKIP() << "ImageMagick is not installed";
   test::ScratchDir scratch;

@@ -30,6 +30,12 @@ inline std::vector<std::uint8_t> Encode(TBitmap& bitmap, const std::function<voi
   return out.TakeBytes();
 }
 
+#ifdef _WIN32
+// pngcheck is a Linux program, which a Windows program under wine cannot
+// start: libpng, built for Windows, checks the file in-process (CRCs
+// included) and its message is the complaint.
+inline std::string PngcheckComplaint(const std::vector<std::uint8_t>& file) { return DecodeWithLibpng(file).error; }
+#else
 // pngcheck's verdict on a file: empty when it passes, else its output.
 inline std::string PngcheckComplaint(const std::vector<std::uint8_t>& file) {
   const ScratchDir dir;
@@ -47,6 +53,7 @@ inline std::string PngcheckComplaint(const std::vector<std::uint8_t>& file) {
   }
   return output;
 }
+#endif
 
 // A bitmap of the given format whose every row byte comes from a seeded generator.
 inline std::unique_ptr<TBitmap> RandomBitmap(TPixelFormat format, int width, int height, unsigned seed) {

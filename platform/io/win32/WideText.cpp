@@ -35,7 +35,39 @@ std::string Utf8FromWide(std::wstring_view wide) {
 }
 
 std::string Utf8FromCodePage(std::string_view text, unsigned codePage) {
-  return Utf8FromWide(WideFromCodePage(text, codePage));
+  // Windows maps the single bytes that a double-byte code page leaves
+  // undefined to C1 controls or the private use area (932: 0x80 to U+0080,
+  // 0xA0 and 0xFD to 0xFF to U+F8F0 to U+F8F3); those are undecodable as
+  // well. Each character is decoded alone so that one bad byte costs only
+  // itself.
+  std::wstring wide;
+  wide.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    if (lead < 0x80) {
+      wide.push_back(static_cast<wchar_t>(lead));
+      ++i;
+      continue;
+    }
+    const std::size_t length = ::IsDBCSLeadByteEx(codePage, lead) ? 2 : 1;
+    wchar_t decoded[2] = {};
+    int count = 0;
+    if (i + length <= text.size())
+      count =
+          ::MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text.data() + i, static_cast<int>(length), decoded, 2);
+    const bool undefinedSingle =
+        length == 1 && count == 1 &&
+        ((decoded[0] >= 0x80 && decoded[0] <= 0x9F) || (decoded[0] >= 0xE000 && decoded[0] <= 0xF8FF));
+    if (count <= 0 || undefinedSingle || (count == 1 && decoded[0] == 0xFFFD)) {
+      wide.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
+    wide.append(decoded, static_cast<std::size_t>(count));
+    i += length;
+  }
+  return Utf8FromWide(wide);
 }
 
 std::string SystemErrorText(DWORD error) {

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the Windows programs and test suites with the MinGW-w64 cross
+# compiler and runs the suites under wine64, without a display. Installs what
+# is missing first (scripts/install-windows-deps.sh). The wine prefix lives in
+# build/windows/wineprefix, so nothing touches the user's ~/.wine.
+#
+#   scripts/test-windows.sh [ctest arguments...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash scripts/install-windows-deps.sh
+
+cmake --preset windows
+cmake --build --preset windows -j "${TALVO_JOBS:-2}"
+
+# The same environment as the windows test preset, for the prefix set-up.
+export WINEPREFIX=$root/build/windows/wineprefix
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all
+export LANG=ja_JP.UTF-8
+wine64=/usr/lib/wine/wine64
+[ -x "$wine64" ] || wine64=$(command -v wine64)
+wineserver=$(dirname "$wine64")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+# One wine server for the whole run, and the prefix's background services
+# started now with their output going nowhere: a service started by a test
+# program would inherit its output pipe and keep CTest waiting for its end.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true # fails when one runs already
+trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+"$wine64" wineboot -u </dev/null >/dev/null 2>&1
+"$wine64" cmd /c exit </dev/null >/dev/null 2>&1
+
+ctest --preset windows "$@"
