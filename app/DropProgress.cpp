@@ -1,13 +1,15 @@
 #include "app/DropProgress.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <algorithm>
+#include <filesystem>
 
 namespace talvo {
 
 namespace {
 constexpr const char* kProgressCaption = "変換中";
-constexpr const char* kProgressFormat = "%1 / %2 ファイル";
+constexpr const char* kProgressFormat = "%1 / %2 ファイル\n%3";
 constexpr const char* kCancelCaption = "キャンセル";
 constexpr int kPercentPerFile = 100;
 }  // namespace
@@ -20,7 +22,11 @@ DropProgress::~DropProgress() = default;
 
 bool DropProgress::Cancelled() const { return dialog_ != nullptr && dialog_->wasCanceled(); }
 
-void DropProgress::Update(int done, int total, int percent) {
+void DropProgress::Close() {
+  if (dialog_) dialog_->hide();
+}
+
+void DropProgress::Update(int number, int total, const std::string& path, int percent) {
   // A cancelled display has closed itself and stays closed.
   if (Cancelled()) return;
   if (!dialog_) {
@@ -34,9 +40,10 @@ void DropProgress::Update(int done, int total, int percent) {
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->setRange(0, kPercentPerFile);
   }
-  // The label counts files, the bar shows the file in hand.
+  // The label names the file in hand, the bar shows how far it is.
+  const QString name = QFile::decodeName(QByteArray::fromStdString(std::filesystem::path(path).filename().string()));
+  dialog_->setLabelText(QString::fromUtf8(kProgressFormat).arg(number).arg(total).arg(name));
   dialog_->setValue(std::clamp(percent, 0, kPercentPerFile));
-  dialog_->setLabelText(QString::fromUtf8(kProgressFormat).arg(done).arg(total));
   dialog_->show();
   // Window-modal: of the user's input, only the display's own reaches the program.
   QCoreApplication::processEvents();

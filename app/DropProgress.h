@@ -1,13 +1,15 @@
 #pragma once
 // Progress of a long drop: appears once a drop has run for about half a
-// second and shows files done of files dropped (label) and the current file's
-// percent (bar). Its キャンセル button (or Esc, or its close box) asks the
-// drop to stop.
+// second, and only while a file is converted. The label reads "1 / 6 ファイル"
+// for the first of six files, the file's name on a second line; the bar shows
+// that file's percent. Its キャンセル button (or Esc, or its close box) asks
+// the drop to stop.
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QProgressDialog>
 #include <QWidget>
 #include <memory>
+#include <string>
 
 namespace talvo {
 
@@ -21,9 +23,14 @@ class DropProgress {
   DropProgress(const DropProgress&) = delete;
   DropProgress& operator=(const DropProgress&) = delete;
 
-  // Reports work done and lets the display repaint and take its button's
-  // clicks; the owner stays blocked while the display shows.
-  void Update(int done, int total, int percent);
+  // Reports the file in hand (number counted from 1, path as the file
+  // system's bytes) and its percent; shows the display once the drop has run
+  // long enough, lets it repaint and take its button's clicks. The owner
+  // stays blocked while the display shows.
+  void Update(int number, int total, const std::string& path, int percent);
+  // Takes the display off the screen, as before any message box; the next
+  // Update shows it again unless the drop was cancelled.
+  void Close();
   // True once the user cancelled the display in this drop.
   bool Cancelled() const;
   // True once the display has been shown in this drop.

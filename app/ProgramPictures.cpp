@@ -34,4 +34,14 @@ QPixmap ProgramPicture(const QString& name) {
   return QPixmap::fromImage(BitmapToQImage(picture.Bitmap()));
 }
 
+QIcon ProgramIcon() {
+  // The 32-pixel icon is the about box's picture; the other sizes are drawn
+  // for the desktop.
+  QIcon icon(ProgramPicture(kIconPicture));
+  for (const int size : {16, 48, 64, 128, 256}) {
+    icon.addPixmap(ProgramPicture(QStringLiteral("icons/talvo-image-tool-%1.png").arg(size)));
+  }
+  return icon;
+}
+
 }  // namespace talvo

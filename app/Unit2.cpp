@@ -1,10 +1,13 @@
 #include "app/Unit2.h"
 
 #include <QColorDialog>
+#include <QFocusFrame>
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 #include "app/DialogFrame.h"
 #include "app/FontChooser.h"
+#include "app/LabelFitting.h"
 #include "app/ProgramPictures.h"
 #include "app/QtConversions.h"
 
@@ -13,6 +16,8 @@ namespace talvo {
 namespace {
 constexpr int kPreviewPixelSize = 12;
 constexpr int kSwatchCaptionPixelSize = 21;
+// Free pixels between the font sample and its button.
+constexpr int kFontSampleGap = 4;
 
 std::optional<TMouseButton> ToMouseButton(Qt::MouseButton button) {
   switch (button) {
@@ -44,11 +49,17 @@ void SetTextColor(QWidget* widget, const QColor& color) {
 TSettingForm::TSettingForm(QWidget* owner) : QDialog(owner) {
   ui.setupUi(this);
   ApplyDialogFrame(*this);
+  fontSampleLeft_ = ui.Label7->x();
 
   ui.PreViewImage->setPixmap(ProgramPicture(kSamplePicture));
   ui.PreviewLabel->raise();
   ui.PreviewLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
   ui.PreViewImage->installEventFilter(this);
+  // The preview group takes the keyboard focus: the arrow keys move the
+  // notice to another corner, and a ring round the picture shows the focus.
+  ui.GroupBox1->installEventFilter(this);
+  previewFocus_ = new QFocusFrame(this);
+  previewFocus_->hide();
   QFont swatchFont = ui.Label6->font();
   swatchFont.setBold(true);
   swatchFont.setPixelSize(kSwatchCaptionPixelSize);
@@ -80,6 +91,8 @@ void TSettingForm::reject() { done(kModalResultCancel); }
 
 void TSettingForm::showEvent(QShowEvent* event) {
   FormShow();
+  // The keyboard starts on OK, the first in the tab order.
+  ui.Button1->setFocus(Qt::TabFocusReason);
   QDialog::showEvent(event);
 }
 
@@ -92,7 +105,45 @@ bool TSettingForm::eventFilter(QObject* watched, QEvent* event) {
     }
     return true;
   }
+  if (watched == ui.GroupBox1) {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+        if (GroupBox1KeyDown(static_cast<QKeyEvent*>(event)->key())) return true;
+        break;
+      case QEvent::FocusIn:
+        previewFocus_->setWidget(ui.PreViewImage);
+        previewFocus_->show();
+        break;
+      case QEvent::FocusOut:
+        previewFocus_->setWidget(nullptr);
+        previewFocus_->hide();
+        break;
+      default:
+        break;
+    }
+  }
   return QDialog::eventFilter(watched, event);
+}
+
+bool TSettingForm::GroupBox1KeyDown(int key) {
+  switch (key) {
+    case Qt::Key_Left:
+      setting.corner_left = true;
+      break;
+    case Qt::Key_Right:
+      setting.corner_left = false;
+      break;
+    case Qt::Key_Up:
+      setting.corner_top = true;
+      break;
+    case Qt::Key_Down:
+      setting.corner_top = false;
+      break;
+    default:
+      return false;
+  }
+  PositionActive(setting.corner_top, setting.corner_left);
+  return true;
 }
 
 void TSettingForm::FormShow() {
@@ -175,7 +226,8 @@ void TSettingForm::SetPreviewFace(const std::string& face) {
   QFont sample = ui.Label7->font();
   sample.setFamily(ToQString(face));
   ui.Label7->setFont(sample);
-  ui.Label7->adjustSize();
+  // The sample stays beside its button, within its heading's indent.
+  FitLabel(*ui.Label7, fontSampleLeft_, ui.Label5->x(), ui.Button5->x() - kFontSampleGap);
 }
 
 void TSettingForm::SetPreviewColors() {

@@ -2,6 +2,7 @@
 // TSettingForm: the settings dialog with its live preview. It edits its own
 // record; the caller copies the record back when the dialog ends with OK.
 #include <QDialog>
+#include <QFocusFrame>
 #include <functional>
 #include <optional>
 #include <string>
@@ -29,26 +30,45 @@ class TSettingForm : public QDialog {
 
   Ui::TSettingForm ui;
 
+  // Loads every control from the record, then shows the corner.
   void FormShow();
+  // A click on the sample picture: the left button chooses the corner.
   void PreViewImageMouseUp(TMouseButton button, int x, int y);
+  // An arrow key while the preview has the focus: moves the notice towards
+  // that side; answers whether the key was one of the four arrows.
+  bool GroupBox1KeyDown(int key);
+  // Shows the corner in BashoLabel and moves the preview label into it.
   void PositionActive(bool top, bool left);
+  // Chooses the text colour.
   void Button3Click();
+  // Chooses the background colour.
   void Button4Click();
+  // Chooses the font face.
   void Button5Click();
+  // Turns the transparent background on or off, as the check box says.
   void CheckBox1Click();
+  // Takes the slider's position as the quality.
   void TrackBar1Change();
+  // Takes the chosen list item as the save format.
   void ComboBox1Change();
 
   // The close box ends the dialog with the Cancel result.
   void reject() override;
 
  protected:
+  // Runs FormShow and puts the focus on OK.
   void showEvent(QShowEvent* event) override;
+  // Mouse releases on the sample picture; keys and focus of the preview group.
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void SetPreviewFace(const std::string& face);
   void SetPreviewColors();
+
+  // The ring round the sample picture while the preview has the focus.
+  QFocusFrame* previewFocus_ = nullptr;
+  // The font sample's left edge as designed.
+  int fontSampleLeft_ = 0;
 };
 
 }  // namespace talvo

@@ -1,6 +1,8 @@
 #pragma once
 // TVersionDialog: the about dialog. Reads only the record's version text.
 #include <QDialog>
+#include <QHash>
+#include <QLabel>
 
 #include "app/core/setting_common.h"
 #include "ui_Version.h"
@@ -18,11 +20,24 @@ class TVersionDialog : public QDialog {
 
   Ui::TVersionDialog ui;
 
+  // Shows the version text from the record.
   void FormShow();
+  // Closes the dialog.
   void OkButtonClick();
 
  protected:
+  // Runs FormShow.
   void showEvent(QShowEvent* event) override;
+
+ private:
+  // The part of the panel that labels may take: inside its bevel, with a
+  // little padding.
+  QRect PanelRoom() const;
+  // Keeps a label on its designed line and inside PanelRoom().
+  void FitInPanel(QLabel& label);
+
+  // Each fitted label's left edge as designed.
+  QHash<const QLabel*, int> designedLeft_;
 };
 
 }  // namespace talvo

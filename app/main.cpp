@@ -36,9 +36,11 @@ constexpr const char* kHelpText =
     "shows, as if they had been dropped on it.\n"
     "\n"
     "Options:\n"
-    "  --batch      convert the FILEs without a window or display: each message\n"
-    "               becomes one line \"caption: text\" on standard error; exit\n"
-    "               status 0 when every file was converted, 1 otherwise\n"
+    "  --batch      convert the FILEs (at least one) without a window or display;\n"
+    "               each message becomes one line on standard error: about a\n"
+    "               FILE, its name as given, \": \", then \"caption: text\"; the\n"
+    "               summary just \"caption: text\". Exit status 0 when every\n"
+    "               file was converted, 1 otherwise\n"
     "  -j N         with --batch, convert up to N files at once (default: the\n"
     "               number of processors); messages keep the order of the FILEs\n"
     "  --           end of options: every argument after it is a FILE, even one\n"
@@ -76,6 +78,7 @@ int RunWindow(char* programPath, const std::vector<std::string>& paths) {
 
 int main(int argc, char** argv) {
   talvo::RemoveTemporaryFilesOnTermination();
+  talvo::IgnoreFileSizeLimitSignal();
   const talvo::CommandLine line = talvo::ParseCommandLine(ArgumentsFrom(1, argc, argv));
   switch (line.action) {
     case talvo::CommandLine::Action::Help:

@@ -1,6 +1,9 @@
 #include "bench/ProgramBench.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +12,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "platform/Bitmap.h"
+#include "platform/ImageSize.h"
 #include "platform/Stream.h"
 #include "png/PngPicture.h"
 
@@ -46,6 +51,44 @@ void RunOrThrow(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
+// A copy of the program in the format's folder with an INI file that makes it
+// save in that format; the program reads its INI beside itself.
+fs::path ProgramFor(const PipelineOptions& o, const Format& f) {
+  const fs::path folder = fs::path(o.scratch) / f.folder;
+  fs::create_directories(folder);
+  const fs::path program = folder / fs::path(o.program).filename();
+  fs::copy_file(o.program, program, fs::copy_options::overwrite_existing);
+  std::ofstream(fs::path(program).replace_extension(".ini"))
+      << "[save]\nformat=" << f.format << "\nimagequality=" << f.imagequality << '\n';
+  return program;
+}
+
+// Bytes of the pixels the program holds for a BMP file: its rows padded to
+// 4 bytes, read from the file's header; -1 when the header cannot be read.
+long BitmapKiBOf(const std::string& bmp) {
+  std::ifstream in(bmp, std::ios::binary);
+  std::uint8_t header[30] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return -1;
+  auto le32 = [&](int at) {
+    return static_cast<std::int32_t>(header[at] | header[at + 1] << 8 | header[at + 2] << 16 |
+                                     static_cast<std::uint32_t>(header[at + 3]) << 24);
+  };
+  const std::int64_t width = le32(18);
+  const std::int64_t height = std::abs(static_cast<std::int64_t>(le32(22)));
+  const int bits = header[28] | header[29] << 8;
+  const auto bytes = AlignedImageBytes(width, height, bits);
+  return bytes ? static_cast<long>(*bytes / 1024) : -1;
+}
+
+long ChildProgramPeakKiB(const std::string& self, const fs::path& program, const fs::path& input) {
+  const std::string command =
+      Quoted(self) + " --peak-program " + Quoted(program.string()) + " " + Quoted(input.string());
+  std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
+  long peak = -1;
+  if (!pipe || std::fscanf(pipe.get(), "%ld", &peak) != 1) return -1;
+  return peak;
+}
+
 long MaxResidentKiB() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
@@ -60,13 +103,8 @@ Table MeasurePipeline(const PipelineOptions& o) {
               {"output", "talvo-image-tool --batch", "ImageMagick convert", "speed-up"},
               {}};
   for (const Format& f : kFormats) {
-    const fs::path folder = fs::path(o.scratch) / f.folder;
-    fs::create_directories(folder);
-    // The program reads its INI beside itself, so each format has its own copy.
-    const fs::path program = folder / fs::path(o.program).filename();
-    fs::copy_file(o.program, program, fs::copy_options::overwrite_existing);
-    std::ofstream(fs::path(program).replace_extension(".ini"))
-        << "[save]\nformat=" << f.format << "\nimagequality=" << f.imagequality << '\n';
+    const fs::path program = ProgramFor(o, f);
+    const fs::path folder = program.parent_path();
     const fs::path input = folder / "picture.bmp";
     fs::copy_file(o.bmp, input, fs::copy_options::overwrite_existing);
     const std::string ours = Quoted(program.string()) + " --batch " + Quoted(input.string()) + " 2>/dev/null";
@@ -102,6 +140,54 @@ DecodePeak MeasureDecodePeak(const std::string& self, const std::string& path) {
   if (pipe && std::fscanf(pipe.get(), "%ld %ld %ld", &peak.growthKiB, &peak.bitmapKiB, &peak.maxResidentKiB) != 3)
     peak = {};
   return peak;
+}
+
+std::vector<SavePeak> MeasureSavePeaks(const std::string& self, const PipelineOptions& o) {
+  std::vector<SavePeak> peaks;
+  for (const Format& f : kFormats) {
+    const fs::path program = ProgramFor(o, f);
+    const fs::path folder = program.parent_path();
+    // The large picture through a link, so that it is not copied; the output
+    // lands beside the link.
+    const fs::path input = folder / "peak.bmp";
+    fs::remove(input);
+    fs::create_symlink(fs::absolute(o.bmp), input);
+    const fs::path tiny = folder / "tiny.bmp";
+    TBitmap dot;
+    dot.SetSize(1, 1);
+    dot.SaveToFile(tiny.string());
+    SavePeak peak;
+    peak.output = f.format == 0 ? "JPEG" : "PNG";
+    peak.baselineKiB = ChildProgramPeakKiB(self, program, tiny);
+    peak.peakKiB = ChildProgramPeakKiB(self, program, input);
+    peak.bitmapKiB = BitmapKiBOf(o.bmp);
+    peaks.push_back(peak);
+  }
+  return peaks;
+}
+
+int PrintProgramPeak(const std::string& program, const std::string& input) {
+  // This process is a fresh one with little memory of its own, so the child's
+  // peak is the program's: a forked child starts with its parent's pages.
+  const pid_t pid = fork();
+  if (pid < 0) return 1;
+  if (pid == 0) {
+    const int devNull = open("/dev/null", O_WRONLY);
+    if (devNull >= 0) {
+      dup2(devNull, STDOUT_FILENO);
+      dup2(devNull, STDERR_FILENO);
+    }
+    execl(program.c_str(), program.c_str(), "--batch", input.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::printf("-1\n");
+    return 0;
+  }
+  std::printf("%ld\n", usage.ru_maxrss);
+  return 0;
 }
 
 }  // namespace talvo::bench

@@ -1,8 +1,10 @@
 #pragma once
 // Measurements that run whole programs: the tool's batch mode against
-// ImageMagick doing the same stamp and save, and the decoder's peak memory
-// measured in a child process of its own.
+// ImageMagick doing the same stamp and save, the decoder's peak memory
+// measured in a child process of its own, and the program's peak memory while
+// it stamps and saves a large picture.
 #include <string>
+#include <vector>
 
 #include "bench/BenchReport.h"
 
@@ -30,5 +32,21 @@ struct DecodePeak {
   long maxResidentKiB = -1;
 };
 DecodePeak MeasureDecodePeak(const std::string& self, const std::string& path);
+
+// The program's peak resident memory while it converts one picture with
+// --batch, in KiB, beside the size of the picture's pixels.
+struct SavePeak {
+  std::string output;     // "JPEG" or "PNG"
+  long peakKiB = -1;      // the program's peak converting the picture
+  long baselineKiB = -1;  // its peak converting a 1 x 1 picture the same way
+  long bitmapKiB = -1;    // the picture's pixels as the program holds them
+};
+// One run per output format, each in a child process; scratch holds the
+// program's copies, their INI files and the outputs.
+std::vector<SavePeak> MeasureSavePeaks(const std::string& self, const PipelineOptions& options);
+
+// Runs in the child: runs program --batch input and prints the peak resident
+// KiB of that run (ru_maxrss of the waited-for process).
+int PrintProgramPeak(const std::string& program, const std::string& input);
 
 }  // namespace talvo::bench

@@ -1,8 +1,8 @@
 // talvo_bench: our PNG decoder and encoder side by side with libpng, libspng,
 // stb_image and lodepng and with the bare zlib floors, on every file of a
-// corpus; BMP reading, the stamp, the decoder's peak memory and the whole
-// program against ImageMagick. Prints the tables and the targets, and writes
-// them as Markdown for the README.
+// corpus; BMP reading, the stamp, the decoder's and the program's peak memory
+// and the whole program against ImageMagick. Prints the tables and the
+// targets, and writes them as Markdown for the README.
 #include <png.h>
 #include <zlib.h>
 
@@ -202,21 +202,44 @@ std::vector<Target> Encode(const std::vector<CorpusFile>& corpus, int reps, std:
            Fixed(adaptiveRatio, 2) + "x (worst file " + Fixed(worstAdaptive, 2) + "x)", adaptiveRatio >= 1.0}};
 }
 
-std::vector<Target> Memory(const std::string& self, const std::vector<CorpusFile>& corpus, const std::string& folder,
+// The decoder's peak per corpus file and, given the program and a picture,
+// the program's peak while it stamps and saves that picture in each format
+// (its growth counted from the same conversion of a 1 x 1 picture).
+std::vector<Target> Memory(const std::string& self, const std::vector<CorpusFile>& corpus, const Options& o,
                            std::vector<Table>& tables) {
-  Table table{"Decoder memory from a file stream (KiB, one child process per file)",
-              {"file", "peak growth", "bitmap and mask", "beyond the bitmap", "peak resident"},
-              {}};
+  Table table{
+      "Peak memory (KiB, one child process per run): the decoder from a file stream, the program's stamp "
+      "and save",
+      {"file", "peak growth", "bitmap and mask", "beyond the bitmap", "peak resident"},
+      {}};
   long worst = 0;
   for (const CorpusFile& f : corpus) {
-    const DecodePeak peak = MeasureDecodePeak(self, folder + "/" + f.name + ".png");
+    const DecodePeak peak = MeasureDecodePeak(self, o.corpus + "/" + f.name + ".png");
     const long beyond = peak.growthKiB - peak.bitmapKiB;
     worst = std::max(worst, beyond);
     table.rows.push_back({f.name, std::to_string(peak.growthKiB), std::to_string(peak.bitmapKiB),
                           std::to_string(beyond), std::to_string(peak.maxResidentKiB)});
   }
+  std::vector<Target> targets{
+      {"decode memory beyond the bitmap < 1 MiB", std::to_string(worst) + " KiB worst", worst < 1024}};
+  if (!o.pipeline.program.empty() && !o.bmp.empty()) {
+    PipelineOptions p = o.pipeline;
+    p.bmp = o.bmp;
+    const std::string picture = std::filesystem::path(o.bmp).filename().string();
+    for (const SavePeak& peak : MeasureSavePeaks(self, p)) {
+      const long growth = peak.peakKiB - peak.baselineKiB;
+      table.rows.push_back({"talvo-image-tool --batch " + picture + " to " + peak.output, std::to_string(growth),
+                            std::to_string(peak.bitmapKiB), std::to_string(growth - peak.bitmapKiB),
+                            std::to_string(peak.peakKiB)});
+      if (peak.output == "PNG") {
+        const double ratio = peak.bitmapKiB > 0 ? static_cast<double>(growth) / peak.bitmapKiB : 0.0;
+        targets.push_back(
+            {"program PNG save peak <= 1.1x the bitmap", Fixed(ratio, 3) + "x", peak.peakKiB > 0 && ratio <= 1.1});
+      }
+    }
+  }
   tables.push_back(table);
-  return {{"decode memory beyond the bitmap < 1 MiB", std::to_string(worst) + " KiB worst", worst < 1024}};
+  return targets;
 }
 
 std::vector<Target> BmpAndStamp(const std::string& path, int reps, std::vector<Table>& tables) {
@@ -265,7 +288,7 @@ int Run(const std::string& self, const Options& o) {
   auto add = [&](std::vector<Target> more) { targets.insert(targets.end(), more.begin(), more.end()); };
   if (o.Runs("decode")) add(Decode(corpus, o.repetitions, tables));
   if (o.Runs("encode")) add(Encode(corpus, o.encodeRepetitions, tables));
-  if (o.Runs("memory")) add(Memory(self, corpus, o.corpus, tables));
+  if (o.Runs("memory")) add(Memory(self, corpus, o, tables));
   if (o.Runs("bmp") && !o.bmp.empty()) add(BmpAndStamp(o.bmp, o.repetitions, tables));
   if (o.Runs("program") && !o.pipeline.program.empty()) {
     PipelineOptions p = o.pipeline;
@@ -297,6 +320,7 @@ int main(int argc, char** argv) {
   using namespace talvo::bench;
   try {
     if (argc == 3 && std::strcmp(argv[1], "--peak-decode") == 0) return PrintDecodePeak(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "--peak-program") == 0) return PrintProgramPeak(argv[2], argv[3]);
     if (argc == 4 && (std::strcmp(argv[1], "--profile-decode") == 0 || std::strcmp(argv[1], "--profile-encode") == 0)) {
       // Our decoder or our encoder (filter None) alone, for a profiler: the folder's files, N times each.
       const bool decode = argv[1][10] == 'd';

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the benchmark and the program (build-perf), builds the corpus, runs
-# every measurement in one process and rewrites the performance table of
-# README.md between its markers. Usage: bench/run.sh [extra talvo_bench options]
+# every measurement in one process and rewrites the performance tables of
+# docs/performance.md between their markers.
+# Usage: bench/run.sh [extra talvo_bench options]
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -19,15 +20,15 @@ table=$build/performance-table.md
 "$build/bench/talvo_bench" --corpus "$build/corpus" --bmp "$build/corpus/bmp/photo-12mp.bmp" \
   --program "$program" --font "$font" --scratch "$build/bench-scratch" --markdown "$table" "$@"
 
-# The table goes between the markers; the rest of the README stays as it is.
-readme=$root/README.md
+# The tables go between the markers; the rest of the page stays as it is.
+page=$root/docs/performance.md
 begin='<!-- performance-table:begin -->'
 end='<!-- performance-table:end -->'
-grep -qF "$begin" "$readme" || { echo "README.md has no $begin marker" >&2; exit 1; }
+grep -qF "$begin" "$page" || { echo "docs/performance.md has no $begin marker" >&2; exit 1; }
 awk -v begin="$begin" -v end="$end" -v table="$table" '
   $0 == begin { print; while ((getline line < table) > 0) print line; skip = 1; next }
   $0 == end { skip = 0 }
   !skip { print }
-' "$readme" >"$readme.new"
-mv "$readme.new" "$readme"
-echo "README.md performance table updated from $table"
+' "$page" >"$page.new"
+mv "$page.new" "$page"
+echo "docs/performance.md performance tables updated from $table"

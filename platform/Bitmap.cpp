@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/Bmp.h"
 #include "platform/Canvas.h"
@@ -165,7 +166,8 @@ void TBitmap::SetSize(int width, int height) {
   const int keepBytes = std::min(stride, stride_);
   for (int y = 0; y < keepRows; ++y)
     std::memcpy(pixels.data() + static_cast<std::size_t>(y) * stride,
-                pixels_.data() + static_cast<std::size_t>(y) * stride_, static_cast<std::size_t>(keepBytes));
+                std::as_const(pixels_).data() + static_cast<std::size_t>(y) * stride_,
+                static_cast<std::size_t>(keepBytes));
   pixels_ = std::move(pixels);
   width_ = width;
   height_ = height;
@@ -184,7 +186,7 @@ void TBitmap::SetPixelFormat(TPixelFormat requested) {
     TPixelBuffer pixels(total);
     const bool keepIndices = IsIndexed(format_) && IsIndexed(format) && palette_ == palette;
     for (int y = 0; y < height_; ++y) {
-      const std::uint8_t* src = ScanLine(y);
+      const std::uint8_t* src = std::as_const(*this).ScanLine(y);
       std::uint8_t* dst = pixels.data() + static_cast<std::size_t>(y) * stride;
       for (int x = 0; x < width_; ++x) {
         if (keepIndices)
@@ -205,12 +207,19 @@ void TBitmap::SetPixelFormat(TPixelFormat requested) {
   Changed();
 }
 
-std::uint8_t* TBitmap::ScanLine(int row) {
+void TBitmap::CheckRow(int row) const {
   if (row < 0 || row >= height_) throw EInvalidGraphic("Scan line index out of range");
+}
+
+std::uint8_t* TBitmap::ScanLine(int row) {
+  CheckRow(row);
   return pixels_.data() + static_cast<std::size_t>(row) * stride_;
 }
 
-const std::uint8_t* TBitmap::ScanLine(int row) const { return const_cast<TBitmap*>(this)->ScanLine(row); }
+const std::uint8_t* TBitmap::ScanLine(int row) const {
+  CheckRow(row);
+  return pixels_.data() + static_cast<std::size_t>(row) * stride_;
+}
 
 void TBitmap::SetPalette(const TPalette& palette) {
   palette_ = palette;
@@ -227,6 +236,28 @@ void TBitmap::SetTransparentColor(TColor color) {
 TColor TBitmap::Pixel(int x, int y) const {
   if (x < 0 || x >= width_) throw EInvalidGraphic("Pixel index out of range");
   return ReadColor(ScanLine(y), x, format_, palette_);
+}
+
+int TBitmap::HighestIndexInUse() const {
+  if (Empty() || !IsIndexed(format_)) return -1;
+  const int bits = BitsPerPixel();
+  const int top = (1 << bits) - 1;
+  // Whole bytes first; the pixels of a partly used last byte one by one, so
+  // that whatever its unused bits hold does not count.
+  const int pixelsPerByte = 8 / bits;
+  const int wholeBytes = width_ / pixelsPerByte;
+  int highest = 0;
+  for (int y = 0; y < height_ && highest < top; ++y) {
+    const std::uint8_t* row = ScanLine(y);
+    for (int i = 0; i < wholeBytes; ++i) {
+      const unsigned byte = row[i];
+      const unsigned inByte = bits == 8 ? byte : bits == 4 ? std::max(byte >> 4, byte & 0xFu) : (byte != 0 ? 1u : 0u);
+      highest = std::max(highest, static_cast<int>(inByte));
+    }
+    for (int x = wholeBytes * pixelsPerByte; x < width_; ++x)
+      highest = std::max(highest, static_cast<int>(ReadIndex(row, x, bits)));
+  }
+  return highest;
 }
 
 std::unique_ptr<TBitmap> TBitmap::CopyAs24Bit() const {

@@ -7,6 +7,12 @@
 // a little-endian word (red 15-11, green 10-5, blue 4-0); 15 bits RGB555 as a
 // little-endian word (red 14-10, green 9-5, blue 4-0); 1, 4 and 8 bits are
 // palette indices, most significant bits first.
+//
+// A copy (Assign from another TBitmap) shares the other's pixels until either
+// side writes to them: the writable ScanLine, the canvas, a resize or a change
+// of pixel format gives that side pixels of its own, while the const ScanLine
+// and Pixel only read. A writable row pointer is good for writing only until
+// the bitmap is next copied; fetch it again after a copy.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -53,8 +59,13 @@ class TBitmap : public TGraphic {
   // Bytes per row, a multiple of 4.
   int RowBytes() const { return stride_; }
 
+  // Writable row bytes; gives this bitmap pixels of its own first when it
+  // shares them with a copy.
   std::uint8_t* ScanLine(int row);
+  // Row bytes to read; never copies shared pixels.
   const std::uint8_t* ScanLine(int row) const;
+  // Whether this bitmap and other read the same pixel block.
+  bool SharesPixelsWith(const TBitmap& other) const { return pixels_.SharesWith(other.pixels_); }
 
   const TPalette& Palette() const override { return palette_; }
   void SetPalette(const TPalette& palette) override;
@@ -64,6 +75,9 @@ class TBitmap : public TGraphic {
 
   // The colour of one pixel as 0x00BBGGRR (palette entries resolved).
   TColor Pixel(int x, int y) const;
+  // The highest palette index any pixel holds; -1 for a bitmap without
+  // pixels or of a format without indices.
+  int HighestIndexInUse() const;
 
   // A new bitmap holding a 24-bit (BGR) copy of this one.
   std::unique_ptr<TBitmap> CopyAs24Bit() const;
@@ -83,6 +97,7 @@ class TBitmap : public TGraphic {
 
  private:
   void CopyFrom(const TBitmap& source);
+  void CheckRow(int row) const;
 
   int width_ = 0;
   int height_ = 0;

@@ -49,14 +49,28 @@ std::string FollowLinks(const std::string& path) {
   FailCreate(path, std::strerror(ELOOP));
 }
 
-// Whether an existing file may be replaced: as opening it for writing would
+// Why the existing file at path may not be replaced, or nullptr when it may
+// (or when nothing is there). Only a regular file is ever replaced: renaming over
+// a device, a FIFO or a socket would take the node away from everyone who
+// uses it. A regular file may be replaced as opening it for writing would
 // allow (ownership, groups, access lists, read-only mounts), except that a
 // file without any write permission bit is left alone by root too.
-bool MayReplace(const std::string& path) {
+const char* ReasonNotToReplace(const std::string& path) {
   struct stat status {};
-  if (::stat(path.c_str(), &status) != 0) return true;  // nothing there to keep
-  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return false;
-  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+  if (::stat(path.c_str(), &status) != 0) return nullptr;  // nothing there to keep
+  if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+  if (!S_ISREG(status.st_mode)) return "Not a regular file";
+  if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return std::strerror(EACCES);
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0 ? nullptr : std::strerror(EACCES);
+}
+
+// Gives the new file at fd the owner, group and mode of the file it replaces,
+// as far as the process may: the owner only for a privileged process, the
+// group also when the process belongs to it. The owner and group are set
+// first, because changing them clears the set-user-ID and set-group-ID bits.
+void KeepOwnerAndMode(int fd, const struct stat& replaced) {
+  if (::fchown(fd, replaced.st_uid, replaced.st_gid) != 0) ::fchown(fd, static_cast<uid_t>(-1), replaced.st_gid);
+  ::fchmod(fd, replaced.st_mode & 07777);
 }
 
 // An open descriptor of a folder, closed with the object.
@@ -120,17 +134,19 @@ class TemporaryFile {
 
 void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& writer) {
   const std::string target = FollowLinks(path);
-  if (!MayReplace(target)) FailCreate(path, std::strerror(EACCES));
+  if (const char* reason = ReasonNotToReplace(target)) FailCreate(path, reason);
   const FolderHandle folder(FolderOf(target));
   if (folder.fd() < 0) FailCreate(path, std::strerror(errno));
   TemporaryFile temporary(folder.fd(), path);
   {
     TFileStream out(temporary.TakeDescriptor());
     struct stat existing {};
-    if (::stat(target.c_str(), &existing) == 0) ::fchmod(out.Handle(), existing.st_mode & 07777);
+    if (::stat(target.c_str(), &existing) == 0) KeepOwnerAndMode(out.Handle(), existing);
     writer(out);
     out.Sync();
   }
+  // What is at the target may have changed while the writer ran.
+  if (const char* reason = ReasonNotToReplace(target)) FailCreate(path, reason);
   temporary.RenameOver(target);
 }
 

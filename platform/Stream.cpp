@@ -61,27 +61,60 @@ std::int64_t TStream::CopyFrom(TStream& source, std::int64_t count) {
 
 // ---- TFileStream ----
 
-TFileStream::TFileStream(const std::string& path, Mode mode) {
+namespace {
+
+int OpenFlags(TFileStream::Mode mode) {
   switch (mode) {
-    case Mode::OpenRead:
-      fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-      if (fd_ < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-      break;
-    case Mode::OpenReadWrite:
-      fd_ = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-      if (fd_ < 0) throw EFOpenError("Cannot open file \"" + path + "\". " + std::strerror(errno));
-      break;
-    case Mode::Create:
-      fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-      if (fd_ < 0) throw EFCreateError("Cannot create file \"" + path + "\". " + std::strerror(errno));
-      break;
+    case TFileStream::Mode::OpenRead:
+      return O_RDONLY;
+    case TFileStream::Mode::OpenReadWrite:
+      return O_RDWR;
+    case TFileStream::Mode::Create:
+      return O_RDWR | O_CREAT | O_TRUNC;
   }
-  struct stat st {};
-  if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd_);
-    fd_ = -1;
-    throw EFOpenError("Cannot open file \"" + path + "\". Is a directory");
+  return O_RDONLY;
+}
+
+// Why an open descriptor is no file to stream, or nullptr when it is a
+// regular file. Only a regular file has a size and positions; a FIFO or a
+// device would block, never end, or be damaged by a truncation.
+const char* NotARegularFile(int fd) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return std::strerror(errno);
+  if (S_ISREG(status.st_mode)) return nullptr;
+  return S_ISDIR(status.st_mode) ? "Is a directory" : "Not a regular file";
+}
+
+bool ClearNonBlocking(int fd) {
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
+// Opens path without waiting: O_NONBLOCK keeps open() from blocking on a FIFO
+// without a writer or on a device, and is cleared again once the descriptor
+// is known to be a regular file. Returns the descriptor, or -1 with the reason.
+int OpenRegularFile(const std::string& path, int flags, std::string& reason) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return -1;
   }
+  const char* refusal = NotARegularFile(fd);
+  if (refusal == nullptr && !ClearNonBlocking(fd)) refusal = std::strerror(errno);
+  if (refusal == nullptr) return fd;
+  reason = refusal;
+  ::close(fd);
+  return -1;
+}
+
+}  // namespace
+
+TFileStream::TFileStream(const std::string& path, Mode mode) {
+  std::string reason;
+  fd_ = OpenRegularFile(path, OpenFlags(mode), reason);
+  if (fd_ >= 0) return;
+  if (mode == Mode::Create) throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
+  throw EFOpenError("Cannot open file \"" + path + "\". " + reason);
 }
 
 TFileStream::TFileStream(int fd) : fd_(fd) {}

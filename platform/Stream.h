@@ -36,7 +36,9 @@ class TStream {
   std::int64_t CopyFrom(TStream& source, std::int64_t count);
 };
 
-// A file opened for reading, or created (truncated) for writing.
+// A regular file opened for reading, or created (truncated) for writing.
+// Anything else at the path (a folder, a FIFO, a device, a socket) is refused
+// with EFOpenError (EFCreateError for Mode::Create) without waiting for it.
 class TFileStream : public TStream {
  public:
   enum class Mode { OpenRead, Create, OpenReadWrite };

@@ -16,7 +16,9 @@ constexpr char kNameSuffix[] = ".tmp";
 constexpr int kHexDigits = 8;
 static_assert(sizeof kNamePrefix - 1 + kHexDigits + sizeof kNameSuffix - 1 == kTemporaryNameLength);
 
-constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// SIGPIPE belongs here: a reader that goes away (a pager, "| head") ends the
+// process while other threads may be writing pictures.
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE};
 
 // More files than this being written at once wait for a free slot.
 constexpr std::size_t kSlotCount = 64;
@@ -37,10 +39,14 @@ struct Slot {
 static_assert(std::atomic<std::uint32_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
               std::atomic<pid_t>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
 
-// The program's one piece of global mutable state, and unavoidably so: a
-// signal handler receives nothing but the signal number, yet must find every
-// temporary file that any thread is writing. Fixed, preallocated storage of
-// lock-free atomics is all a handler may safely touch.
+// Process-wide, and unavoidably so: a signal handler receives nothing but the
+// signal number, yet must find every temporary file that any thread is
+// writing. Fixed, preallocated storage of lock-free atomics is all a handler
+// may safely touch. Other state is process-wide too: the picture container's
+// registry of graphic classes (behind its lock) and the font set-up (the font
+// lookup configuration built once, and the aliases added once to
+// fontconfig's current configuration). These slots and the flag below are
+// the only such state a signal handler reads.
 Slot gSlots[kSlotCount];
 // Set by the handler before it looks at the slots; no slot is claimed after.
 std::atomic<bool> gTerminating{false};
@@ -156,5 +162,7 @@ void RemoveTemporaryFilesOnTermination() {
     ::sigaction(signal, &action, nullptr);
   }
 }
+
+void IgnoreFileSizeLimitSignal() { ::signal(SIGXFSZ, SIG_IGN); }
 
 }  // namespace talvo

@@ -1,6 +1,6 @@
 #pragma once
 // The temporary files being written right now, so that a termination signal
-// (SIGINT, SIGTERM, SIGHUP) can remove them before the process dies.
+// (SIGINT, SIGTERM, SIGHUP, SIGPIPE) can remove them before the process dies.
 //
 // A temporary file is named ".talvo-XXXXXXXX.tmp" (X: hexadecimal digits of a
 // 32-bit number) inside a folder held open by a descriptor. The registry keeps
@@ -37,10 +37,15 @@ class TemporaryFileSlot {
   std::size_t index_;
 };
 
-// Installs the handler of SIGINT, SIGTERM and SIGHUP that removes every
+// Installs the handler of SIGINT, SIGTERM, SIGHUP and SIGPIPE that removes every
 // registered temporary file and then ends the process by the same signal with
 // its default action (a shell reports the status as 128 + the signal number).
 // A signal that is ignored when this is called (as under nohup) stays ignored.
 void RemoveTemporaryFilesOnTermination();
+
+// Lets a write past the file-size limit (RLIMIT_FSIZE) fail with EFBIG, as on
+// a full disk, instead of ending the process by SIGXFSZ: the failure is then
+// reported and the temporary file removed like any other failed write.
+void IgnoreFileSizeLimitSignal();
 
 }  // namespace talvo

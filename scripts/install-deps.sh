@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libjpeg62-turbo-dev libfreetype-dev libfontconfig-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-translations-l10n qt6-l10n-tools fonts-ipafont-gothic fonts-dejavu-core
-  libgtest-dev libgmock-dev xvfb xauth libpng-dev pngcheck imagemagick
+  libgtest-dev libgmock-dev xvfb xauth openbox libxcb1-dev libpng-dev pngcheck imagemagick
   qt6-qpa-plugins desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format
   debhelper dpkg-dev fakeroot lintian git # scripts/package.sh: dpkg-buildpackage over debian/, then lintian

@@ -15,11 +15,13 @@
 namespace talvo {
 namespace {
 
-// Each message box becomes one line: caption, colon, space, text.
+// Each message box becomes one line: caption, colon, space, text; a message
+// about one file starts with that file's path as given, a colon and a space.
 class StreamMessageSink : public MessageSink {
  public:
   explicit StreamMessageSink(std::ostream& out) : out_(out) {}
-  void ShowMessage(const std::string& text, const std::string& caption) override {
+  void ShowMessage(const std::string& text, const std::string& caption, const std::string& file) override {
+    if (!file.empty()) out_ << file << ": ";
     out_ << caption << ": " << text << '\n' << std::flush;
   }
 
@@ -30,10 +32,15 @@ class StreamMessageSink : public MessageSink {
 // Keeps one file's messages until the files before it have shown theirs.
 class HeldMessageSink : public MessageSink {
  public:
-  void ShowMessage(const std::string& text, const std::string& caption) override {
-    messages.emplace_back(text, caption);
+  struct Message {
+    std::string text;
+    std::string caption;
+    std::string file;
+  };
+  void ShowMessage(const std::string& text, const std::string& caption, const std::string& file) override {
+    messages.push_back({text, caption, file});
   }
-  std::vector<std::pair<std::string, std::string>> messages;
+  std::vector<Message> messages;
 };
 
 struct BatchArguments {
@@ -84,7 +91,7 @@ bool ConvertInParallel(const std::vector<std::string>& paths, unsigned jobs, con
       const std::scoped_lock lock(showing);
       finished[i] = std::move(held);
       for (; nextToShow < paths.size() && finished[nextToShow]; ++nextToShow) {
-        for (const auto& [text, caption] : finished[nextToShow]->messages) out.ShowMessage(text, caption);
+        for (const auto& [text, caption, file] : finished[nextToShow]->messages) out.ShowMessage(text, caption, file);
         finished[nextToShow].reset();
       }
     }

@@ -55,6 +55,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
   }
   if (jobsGiven && !batch) return UsageError("-j goes only with --batch");
+  if (batch && line.paths.empty()) return UsageError("--batch needs at least one FILE");
   line.action = batch ? CommandLine::Action::Batch : CommandLine::Action::Window;
   return line;
 }

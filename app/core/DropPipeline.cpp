@@ -26,7 +26,7 @@ DropPipeline::DropPipeline(const KirrunSetting& setting, MessageSink& sink)
 DropPipeline::~DropPipeline() = default;
 
 void DropPipeline::ReportProgress(int percent) {
-  if (OnProgress) OnProgress(done_, total_, std::clamp(percent, 0, 100));
+  if (OnProgress && current_ != nullptr) OnProgress(number_, total_, *current_, std::clamp(percent, 0, 100));
 }
 
 void DropPipeline::ReportFileProgress(int percent) {
@@ -37,18 +37,17 @@ void DropPipeline::ReportFileProgress(int percent) {
 void DropPipeline::DropFiles(const std::vector<std::string>& paths) {
   had_error_ = false;
   cancelled_ = false;
-  done_ = 0;
   total_ = static_cast<int>(paths.size());
-  for (const std::string& path : paths) {
-    ReportProgress(0);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
     if (cancelled_) {
       // This file and the ones after it stay unconverted.
       had_error_ = true;
       break;
     }
-    ConvertFile(path);
-    ++done_;
-    ReportProgress(100);
+    number_ = static_cast<int>(i) + 1;
+    current_ = &paths[i];
+    if (ConvertFile(paths[i])) ReportProgress(100);
+    current_ = nullptr;
   }
   // A request that came after the last file has nothing left to stop.
   cancelled_ = false;
@@ -62,7 +61,7 @@ bool DropPipeline::ConvertFile(const std::string& path) {
     LoadImage(path);
   } else {
     // A refused file is never opened.
-    sink_.ShowMessage(kNotBitmapText, kErrorCaption);
+    sink_.ShowMessage(kNotBitmapText, kErrorCaption, path);
     had_error_ = true;
   }
   const bool converted = !had_error_;
@@ -71,11 +70,12 @@ bool DropPipeline::ConvertFile(const std::string& path) {
 }
 
 void ShowDropSummary(MessageSink& sink, bool anyFailed) {
-  sink.ShowMessage(anyFailed ? kSomeFailedText : kAllDoneText, kReportCaption);
+  sink.ShowMessage(anyFailed ? kSomeFailedText : kAllDoneText, kReportCaption, {});
 }
 
 void DropPipeline::LoadImage(const std::string& path) {
   try {
+    ReportFileProgress(0);
     auto bitmap = std::make_unique<TBitmap>();
     bitmap->OnProgress = [this](TGraphic&, TProgressStage, std::uint8_t percent, bool, const TRect&,
                                 const std::string&) { ReportFileProgress(percent); };
@@ -93,7 +93,7 @@ void DropPipeline::LoadImage(const std::string& path) {
     had_error_ = true;
   } catch (...) {
     // Whatever went wrong, the user sees one fixed message; the next file goes on.
-    sink_.ShowMessage(kLoadFailedText, kErrorCaption);
+    sink_.ShowMessage(kLoadFailedText, kErrorCaption, path);
     had_error_ = true;
   }
 }

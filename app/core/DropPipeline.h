@@ -46,9 +46,12 @@ class DropPipeline {
   // The picture shown in the window: the last loaded and stamped bitmap.
   TBitmap& WorkBitmap() { return *work_; }
 
-  // Called with (files done, files dropped, current file's percent 0..100)
-  // as work proceeds. May be empty.
-  std::function<void(int done, int total, int percent)> OnProgress;
+  // Called while a drop converts a file, with that file's place in the drop
+  // (1 for the first), the number of files dropped, the file's path and its
+  // percent done (0 when it is taken up, 100 once its output is written).
+  // Never called for a refused file, between files or around a message. May
+  // be empty.
+  std::function<void(int number, int total, const std::string& path, int percent)> OnProgress;
 
  private:
   void ReportProgress(int percent);
@@ -60,7 +63,9 @@ class DropPipeline {
   std::unique_ptr<TBitmap> work_;
   bool had_error_ = false;
   bool cancelled_ = false;
-  int done_ = 0;
+  // The file in hand during DropFiles: its place (from 1) and its path.
+  int number_ = 0;
+  const std::string* current_ = nullptr;
   int total_ = 0;
 };
 

@@ -51,6 +51,14 @@ TIniFile OpenOrEmpty(const std::string& path) {
   }
 }
 
+// The settings folder comes into being with the first file written to it.
+// Any failure shows when the file itself cannot be created there.
+void CreateFolderOf(const std::string& path) {
+  const std::filesystem::path folder = PathFromUtf8(path).parent_path();
+  std::error_code error;
+  if (!folder.empty()) std::filesystem::create_directories(folder, error);
+}
+
 }  // namespace
 
 std::string IniPathForExecutable(const std::string& exePath) {
@@ -58,10 +66,7 @@ std::string IniPathForExecutable(const std::string& exePath) {
   const std::filesystem::path folder = exe.has_parent_path() ? exe.parent_path() : std::filesystem::path(".");
   if (!IsSystemProgramFolder(folder) && FolderIsWritable(folder)) return ChangeFileExt(exePath, kIniExtension);
 
-  const std::filesystem::path configFolder = UserConfigFolder() / kConfigFolderName;
-  std::error_code error;
-  std::filesystem::create_directories(configFolder, error);
-  return Utf8FromPath(configFolder / kConfigFileName);
+  return Utf8FromPath(UserConfigFolder() / kConfigFolderName / kConfigFileName);
 }
 
 std::optional<WindowPosition> LoadSettings(const std::string& iniPath, KirrunSetting& setting) {
@@ -89,6 +94,7 @@ std::optional<WindowPosition> LoadSettings(const std::string& iniPath, KirrunSet
 bool SaveSettings(const std::string& iniPath, const KirrunSetting& setting, WindowPosition current) {
   try {
     TIniFile ini(iniPath);
+    CreateFolderOf(iniPath);
     ini.WriteBool(kBasic, kRestoreKey, setting.restore_window);
     ini.WriteInteger(kColors, kBackColorKey, setting.back_color);
     ini.WriteInteger(kColors, kWordColorKey, setting.word_color);

@@ -16,8 +16,8 @@ struct WindowPosition {
 // The INI file's path for the program at exePath: beside it when its folder
 // can be written and is not an installed program's folder (anything under
 // /usr, /opt, /bin or /sbin, symbolic links resolved), else
-// $XDG_CONFIG_HOME (or ~/.config)/talvo-image-tool/talvo-image-tool.ini,
-// with that folder created.
+// $XDG_CONFIG_HOME (or ~/.config)/talvo-image-tool/talvo-image-tool.ini.
+// Nothing is created: the folder is made by SaveSettings when it writes.
 std::string IniPathForExecutable(const std::string& exePath);
 
 // Fills the record from the INI file (defaults for missing keys, values
@@ -28,8 +28,9 @@ std::optional<WindowPosition> LoadSettings(const std::string& iniPath, KirrunSet
 inline constexpr WindowPosition kDesignedWindowPosition{192, 107};
 
 // Rewrites all eleven keys, keeping unknown keys and sections; the file is
-// replaced atomically. Raises nothing: returns false when the file could not
-// be read or written, and the old file is then left as it was.
+// replaced atomically, and its folder is created when missing. Raises
+// nothing: returns false when the file could not be read or written, and the
+// old file is then left as it was.
 bool SaveSettings(const std::string& iniPath, const KirrunSetting& setting, WindowPosition current);
 
 }  // namespace talvo

@@ -1,6 +1,7 @@
 #include "app/core/StampNotice.h"
 
 #include "platform/Canvas.h"
+#include "platform/ExactColors.h"
 
 namespace talvo {
 
@@ -10,6 +11,9 @@ TPoint NoticePosition(TSize picture, TSize cell, bool cornerLeft, bool cornerTop
 }
 
 void StampNotice(TBitmap& bitmap, const KirrunSetting& setting) {
+  // A transparent background has no brush colour to keep exact.
+  const TColor inks[] = {setting.word_color, setting.back_trans ? clNone : setting.back_color};
+  MakeColorsExact(bitmap, inks);
   TCanvas& canvas = bitmap.Canvas();
   canvas.Font.Size = kNoticeFontSize;
   canvas.Font.Color = setting.word_color;

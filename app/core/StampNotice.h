@@ -17,6 +17,9 @@ TPoint NoticePosition(TSize picture, TSize cell, bool cornerLeft, bool cornerTop
 
 // Draws the notice on bitmap in the setting's face (bold, 9 points) and
 // colours, on an opaque or clear background; the text is clipped to the bitmap.
+// The letters and the background come out in exactly the chosen colours on
+// every pixel format: a palette gains them, or the bitmap is widened first
+// (see MakeColorsExact).
 void StampNotice(TBitmap& bitmap, const KirrunSetting& setting);
 
 }  // namespace talvo

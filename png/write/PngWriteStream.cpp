@@ -308,7 +308,7 @@ void TDUVOZAWriteStream::WriteImageData() {
 }
 
 void TDUVOZAWriteStream::WriteRows() {
-  TBitmap& bitmap = SourceBitmap();
+  const TBitmap& bitmap = SourceBitmap();
   const int width = bitmap.Width();
   const int height = bitmap.Height();
   const auto passes = PassesFor(Interlace == 1);

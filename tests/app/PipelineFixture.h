@@ -23,11 +23,14 @@ struct Message {
 
 class RecordingSink : public MessageSink {
  public:
-  void ShowMessage(const std::string& text, const std::string& caption) override {
+  void ShowMessage(const std::string& text, const std::string& caption, const std::string& file) override {
     if (onShow) onShow(text);
     messages.push_back(Message{text, caption});
+    files.push_back(file);
   }
   std::vector<Message> messages;
+  // The file each message named, in step with messages ("" for none).
+  std::vector<std::string> files;
   // Called before a message is recorded, as if the user looked around while the box was up.
   std::function<void(const std::string& text)> onShow;
 };

@@ -24,10 +24,10 @@ TEST(BatchModeTest, MessagesBecomeLinesAndStatusTellsWhetherAllConverted) {
 
   std::ostringstream err;
   EXPECT_EQ(RunBatch({(dir / "a.bmp").string(), (dir / "b.txt").string(), (dir / "c.bmp").string()}, ini, err), 1);
-  EXPECT_EQ(err.str(),
-            "エラー: ビットマップファイルじゃないよ（-ω-）\n"
-            "エラー: なんか変なものが渡されたよ（-ω-）\n"
-            "報告: 全て正常に処理が終了しませんでした（-ω-）\n");
+  // A line about a file starts with its path as given; the summary does not.
+  EXPECT_EQ(err.str(), (dir / "b.txt").string() + ": エラー: ビットマップファイルじゃないよ（-ω-）\n" +
+                           (dir / "c.bmp").string() + ": エラー: なんか変なものが渡されたよ（-ω-）\n" +
+                           "報告: 全て正常に処理が終了しませんでした（-ω-）\n");
 
   std::ostringstream ok;
   EXPECT_EQ(RunBatch({(dir / "a.bmp").string()}, ini, ok), 0);
@@ -63,6 +63,12 @@ std::vector<std::uint8_t> WithoutTimeStamp(std::vector<std::uint8_t> bytes) {
   return bytes;
 }
 
+std::string WithoutFolder(std::string text, const std::filesystem::path& folder) {
+  const std::string prefix = folder.string() + "/";
+  for (std::size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
+  return text;
+}
+
 TEST(BatchModeTest, ParallelRunsWriteTheSameFilesAndLinesInPathOrder) {
   // Pictures of different sizes so that they finish out of order, with a
   // refused name and a broken file among them; the first, large one fails
@@ -92,16 +98,17 @@ TEST(BatchModeTest, ParallelRunsWriteTheSameFilesAndLinesInPathOrder) {
       }
       std::ostringstream err;
       EXPECT_EQ(RunBatch(arguments, (dir / "settings.ini").string(), err), 1);
-      lines.push_back(err.str());
+      // The lines name the files by the paths given, which differ only by the folder.
+      lines.push_back(WithoutFolder(err.str(), dir.Path()));
       auto& written = outputs.emplace_back();
       for (const char* name : {"g", "c", "e", "f"})
         written.push_back(
             WithoutTimeStamp(ReadWholeFile(dir / (std::string(name) + (format[0] == '0' ? ".jpg" : ".png")))));
     }
     EXPECT_EQ(lines[0],
-              "エラー: なんか変なものが渡されたよ（-ω-）\n"
-              "エラー: ビットマップファイルじゃないよ（-ω-）\n"
-              "エラー: なんか変なものが渡されたよ（-ω-）\n"
+              "a.bmp: エラー: なんか変なものが渡されたよ（-ω-）\n"
+              "b.txt: エラー: ビットマップファイルじゃないよ（-ω-）\n"
+              "d.bmp: エラー: なんか変なものが渡されたよ（-ω-）\n"
               "報告: 全て正常に処理が終了しませんでした（-ω-）\n");
     EXPECT_EQ(lines[1], lines[0]) << "format " << format;
     EXPECT_TRUE(outputs[1] == outputs[0]) << "format " << format;

@@ -34,8 +34,9 @@ bool HasStrangerIn(const std::filesystem::path& folder, const std::vector<std::s
 struct CancelCase {
   const char* when;
   std::int32_t format;
-  // Decides, at each progress report, whether the user cancels now.
-  std::function<bool(const std::filesystem::path& folder, int done, int percent)> cancelNow;
+  // Decides, at each progress report, whether the user cancels now; number
+  // is the file in hand, from 1.
+  std::function<bool(const std::filesystem::path& folder, int number, int percent)> cancelNow;
   std::vector<std::string> filesAfter;
   Message summary;
 };
@@ -49,19 +50,21 @@ TEST(DropCancelTest, CancellingAbandonsTheFileInHandAndSkipsTheRest) {
        kSomeFailed},
       {"while the first file loads",
        0,
-       [](auto&, int done, int percent) { return done == 0 && percent > 0; },
+       [](auto&, int number, int percent) { return number == 1 && percent > 0; },
        {"a.bmp", "b.bmp", "b.jpg", "b.png", "c.bmp"},
        kSomeFailed},
       {"while the second file's PNG is written",
        1,
-       [](const std::filesystem::path& folder, int done, int) {
-         return done == 1 && HasStrangerIn(folder, {"a.bmp", "a.png", "b.bmp", "b.jpg", "b.png", "c.bmp"});
+       [](const std::filesystem::path& folder, int number, int) {
+         return number == 2 && HasStrangerIn(folder, {"a.bmp", "a.png", "b.bmp", "b.jpg", "b.png", "c.bmp"});
        },
        {"a.bmp", "a.png", "b.bmp", "b.jpg", "b.png", "c.bmp"},
        kSomeFailed},
       {"after the last file",
        0,
-       [](auto&, int done, int) { return done == 3; },
+       [](const std::filesystem::path& folder, int number, int) {
+         return number == 3 && std::filesystem::exists(folder / "c.jpg");
+       },
        {"a.bmp", "a.jpg", "b.bmp", "b.jpg", "b.png", "c.bmp", "c.jpg"},
        kAllDone},
   };
@@ -80,8 +83,8 @@ TEST(DropCancelTest, CancellingAbandonsTheFileInHandAndSkipsTheRest) {
     RecordingSink sink;
     DropPipeline pipeline(setting, sink);
     bool asked = false;
-    pipeline.OnProgress = [&](int done, int, int percent) {
-      if (!asked && c.cancelNow(dir.Path(), done, percent)) {
+    pipeline.OnProgress = [&](int number, int, const std::string&, int percent) {
+      if (!asked && c.cancelNow(dir.Path(), number, percent)) {
         asked = true;
         pipeline.Cancel();
       }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <map>
 
 #include "FileSizeLimit.h"
 #include "ImageDecoders.h"
@@ -378,28 +379,51 @@ TEST_F(DropPipelineTest, PngFormatWritesWhatLibpngDecodesToTheStampedPixels) {
   }
 }
 
-TEST_F(DropPipelineTest, ProgressCountsFilesInOrder) {
-  std::vector<std::tuple<int, int, int>> calls;
-  pipeline_.OnProgress = [&](int done, int total, int percent) { calls.emplace_back(done, total, percent); };
-  pipeline_.DropFiles({Bmp("a.bmp"), Path("b.txt"), Bmp("c.bmp")});
+// Progress names the file in hand, counted from 1, and comes only while a
+// file is converted: never for a refused or failed file's message, nor after it.
+TEST_F(DropPipelineTest, ProgressNamesTheFileInHandOnlyWhileOneIsConverted) {
+  const std::vector<std::string> paths = {Bmp("a.bmp"), Path("b.txt"), Path("c.bmp"), Bmp("d.bmp")};
+  test::WriteWholeFile(dir_ / "c.bmp", {'x'});
+  std::vector<std::tuple<int, int, std::string, int>> calls;
+  std::vector<std::size_t> callsAtMessage;
+  pipeline_.OnProgress = [&](int number, int total, const std::string& path, int percent) {
+    calls.emplace_back(number, total, path, percent);
+  };
+  sink_.onShow = [&](const std::string&) { callsAtMessage.push_back(calls.size()); };
+  pipeline_.DropFiles(paths);
+
   ASSERT_FALSE(calls.empty());
-  EXPECT_EQ(calls.back(), std::make_tuple(3, 3, 100));
-  for (std::size_t i = 0; i < calls.size(); ++i) {
-    const auto [done, total, percent] = calls[i];
-    EXPECT_EQ(total, 3);
+  EXPECT_EQ(calls.front(), std::make_tuple(1, 4, paths[0], 0)) << "the first file is announced before it is read";
+  EXPECT_EQ(calls.back(), std::make_tuple(4, 4, paths[3], 100));
+  int previous = 1;
+  for (const auto& [number, total, path, percent] : calls) {
+    EXPECT_EQ(total, 4);
+    ASSERT_GE(number, previous) << "files are taken in order";
+    previous = number;
+    EXPECT_NE(number, 2) << "a refused file is never in hand";
+    EXPECT_EQ(path, paths[static_cast<std::size_t>(number) - 1]);
     EXPECT_GE(percent, 0);
     EXPECT_LE(percent, 100);
-    if (i > 0) {
-      EXPECT_GE(done, std::get<0>(calls[i - 1]));
-    }
   }
+  std::map<int, int> lastPercent;
+  for (const auto& [number, total, path, percent] : calls) lastPercent[number] = percent;
+  EXPECT_EQ(lastPercent, (std::map<int, int>{{1, 100}, {3, 0}, {4, 100}}))
+      << "a converted file ends at 100, the broken one when it fails to load";
+  // The broken c.bmp is taken up, fails, and its box comes after its last
+  // report: nothing is reported between that box and d.bmp's first report.
+  ASSERT_EQ(sink_.messages, (std::vector<Message>{kRefused, kFailed, kSomeFailed}));
+  ASSERT_EQ(callsAtMessage.size(), 3u);
+  EXPECT_EQ(std::get<0>(calls[callsAtMessage[1] - 1]), 3);
+  EXPECT_EQ(calls[callsAtMessage[1]], std::make_tuple(4, 4, paths[3], 0));
+  EXPECT_EQ(callsAtMessage[2], calls.size()) << "nothing is reported after the last file";
+  EXPECT_EQ(sink_.files, (std::vector<std::string>{paths[1], paths[2], ""})) << "the messages name their files";
 }
 
 TEST_F(DropPipelineTest, PngOutputReportsTheEncodersProgress) {
   setting_.format = 1;
   std::vector<int> percents;
-  pipeline_.OnProgress = [&](int done, int, int percent) {
-    if (done == 0) percents.push_back(percent);
+  pipeline_.OnProgress = [&](int number, int, const std::string&, int percent) {
+    if (number == 1) percents.push_back(percent);
   };
   pipeline_.DropFiles({Bmp("p.bmp", 40, 60)});
   ASSERT_EQ(sink_.messages.back(), kAllDone);

@@ -10,6 +10,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FileSizeLimit.h"
@@ -21,6 +22,8 @@
 #include "png/PngError.h"
 #include "png/PngPicture.h"
 #include "support/BmpFiles.h"
+#include "support/ChildProcess.h"
+#include "support/FileNodes.h"
 #include "support/TestSupport.h"
 
 namespace talvo {
@@ -218,6 +221,95 @@ TEST(NoLostData, LinksInALoopAreRefusedAndNothingIsWritten) {
   EXPECT_EQ(ConvertInBatch(dir), 1);
   EXPECT_EQ(test::FileNamesIn(dir.Path()), (std::vector<std::string>{"a.bmp", "a.jpg", "b.jpg"}));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.jpg"));
+}
+
+// An output or input path that names a device, a FIFO or a socket, directly
+// or through a link: the conversion fails with the usual message, at once,
+// and the node stays as it was (a device is never replaced by a picture).
+struct NodeCase {
+  test::NodeKind kind;
+  bool throughLink;
+};
+
+std::vector<NodeCase> NodeCases() {
+  std::vector<NodeCase> cases;
+  for (const test::NodeKind kind : test::kNodeKinds)
+    for (const bool throughLink : {false, true}) cases.push_back({kind, throughLink});
+  return cases;
+}
+
+std::string Describe(const NodeCase& c, const char* extra = "") {
+  return std::string(test::NodeKindName(c.kind)) + (c.throughLink ? " behind a link" : "") + extra;
+}
+
+// Makes dir/name the node, or a link to dir/node; false when this process may
+// not make the node (a device needs root).
+bool MakeNodeAt(const test::ScratchDir& dir, const std::string& name, const NodeCase& c) {
+  if (!c.throughLink) return test::MakeNode(c.kind, dir / name);
+  if (!test::MakeNode(c.kind, dir / "node")) return false;
+  std::filesystem::create_symlink("node", dir / name);
+  return true;
+}
+
+// Converts dir/a.bmp in a child process; 0 when the pipeline reported one
+// failed file, 1 for any other messages, -1 when it blocked or crashed.
+int ConvertReportingFailure(const test::ScratchDir& dir, int format) {
+  return test::RunInChildWithTimeLimit(test::kBlockingCallLimitSeconds, [&] {
+    KirrunSetting setting;
+    setting.format = format;
+    test::RecordingSink sink;
+    DropPipeline pipeline(setting, sink);
+    pipeline.DropFiles({(dir / "a.bmp").string()});
+    return sink.messages == std::vector<test::Message>{test::kFailed, test::kSomeFailed} ? 0 : 1;
+  });
+}
+
+TEST(NoLostData, AnOutputThatIsNotARegularFileIsLeftAlone) {
+  for (const NodeCase& c : NodeCases()) {
+    for (const auto& [format, output] : {std::pair{0, "a.jpg"}, std::pair{1, "a.png"}}) {
+      ScratchDir dir;
+      WriteWholeFile(dir / "a.bmp", test::MakeSolidBmp24(60, 30, RGBColor(10, 20, 30)));
+      if (!MakeNodeAt(dir, output, c)) continue;
+      const std::vector<std::string> before = test::FileNamesIn(dir.Path());
+      const std::string what = Describe(c, format == 0 ? " as a.jpg" : " as a.png");
+      EXPECT_EQ(ConvertReportingFailure(dir, format), 0) << what;
+      EXPECT_EQ(test::KindOfNode(dir / (c.throughLink ? "node" : output)), c.kind) << what;
+      EXPECT_EQ(test::FileNamesIn(dir.Path()), before) << what;
+    }
+  }
+}
+
+TEST(NoLostData, AnInputThatIsNotARegularFileFailsAtOnce) {
+  for (const NodeCase& c : NodeCases()) {
+    ScratchDir dir;
+    if (!MakeNodeAt(dir, "a.bmp", c)) continue;
+    const std::vector<std::string> before = test::FileNamesIn(dir.Path());
+    EXPECT_EQ(ConvertReportingFailure(dir, 0), 0) << Describe(c) << " (-1: blocked)";
+    EXPECT_EQ(test::KindOfNode(dir / (c.throughLink ? "node" : "a.bmp")), c.kind) << Describe(c);
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), before) << Describe(c);
+  }
+}
+
+// Root converting over another user's picture must not take it away from
+// that user: the new file keeps the old one's owner, group and mode.
+TEST(NoLostData, AReplacedFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  constexpr uid_t kOwner = 4321;
+  constexpr gid_t kGroup = 4322;
+  for (const mode_t mode : {mode_t{0600}, mode_t{0640}, mode_t{0664}}) {
+    ScratchDir dir;
+    const auto output = dir / "a.jpg";
+    WriteWholeFile(output, kOldBytes);
+    ASSERT_EQ(::chown(output.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(::chmod(output.c_str(), mode), 0);
+    EXPECT_EQ(ConvertInBatch(dir), 0) << std::oct << mode;
+    EXPECT_TRUE(IsJpeg(ReadWholeFile(output))) << std::oct << mode;
+    struct stat status {};
+    ASSERT_EQ(::stat(output.c_str(), &status), 0);
+    EXPECT_EQ(status.st_uid, kOwner) << std::oct << mode;
+    EXPECT_EQ(status.st_gid, kGroup) << std::oct << mode;
+    EXPECT_EQ(status.st_mode & 07777, mode) << std::oct << mode;
+  }
 }
 
 }  // namespace

@@ -4,11 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "FileSizeLimit.h"
+#include "PipelineFixture.h"
 #include "TestTextFile.h"
 #include "app/core/SettingsStore.h"
 #include "platform/IniFile.h"
+#include "support/ChildProcess.h"
+#include "support/FileNodes.h"
 #include "support/TestSupport.h"
 
 namespace talvo {
@@ -187,6 +192,31 @@ TEST(SaveSettingsTest, ALinkedFileIsWrittenThroughTheLinkAndAReadOnlyOneIsKept) 
   EXPECT_EQ(FileCount(dir / "conf"), 1u);
 }
 
+// A FIFO without a writer would block the start; a device would be renamed
+// over at the close. Either is no settings file: defaults, never written.
+TEST(SaveSettingsTest, AnIniFileThatIsNotARegularFileReadsAsDefaultsAndIsNeverWritten) {
+  for (const test::NodeKind kind : test::kNodeKinds) {
+    for (const bool throughLink : {false, true}) {
+      ScratchDir dir;
+      if (!test::MakeNode(kind, dir / "node")) continue;  // a device needs root
+      if (throughLink) std::filesystem::create_symlink("node", dir / "a.ini");
+      const auto iniPath = dir / (throughLink ? "a.ini" : "node");
+      const std::vector<std::string> before = test::FileNamesIn(dir.Path());
+      const int status = test::RunInChildWithTimeLimit(test::kBlockingCallLimitSeconds, [&] {
+        KirrunSetting setting;
+        setting.format = 1;
+        const auto position = LoadSettings(iniPath.string(), setting);
+        if (setting != KirrunSetting{} || position != WindowPosition{0, 0}) return 1;
+        return SaveSettings(iniPath.string(), setting, WindowPosition{5, 6}) ? 2 : 0;
+      });
+      const std::string what = std::string(test::NodeKindName(kind)) + (throughLink ? " behind a link" : "");
+      EXPECT_EQ(status, 0) << what << " (1: not defaults, 2: written, -1: blocked)";
+      EXPECT_EQ(test::KindOfNode(dir / "node"), kind) << what;
+      EXPECT_EQ(test::FileNamesIn(dir.Path()), before) << what;
+    }
+  }
+}
+
 // Sections as the program writes them back; written with LF line ends and no
 // empty lines they make a file that reads as the same sections.
 std::string ManySections(int count, const char* lineEnd) {
@@ -272,21 +302,34 @@ TEST(IniPathTest, BesideAWritableExecutable) {
   EXPECT_EQ(IniPathForExecutable((dir / "v1.2" / "tool").string()), (dir / "v1.2" / "tool.ini").string());
 }
 
-TEST(IniPathTest, UserConfigFolderWhenTheProgramFolderCannotBeWritten) {
+// Finding and reading the settings creates nothing (a batch run never
+// writes them); the folder appears with the first file written to it.
+TEST(IniPathTest, UserConfigFolderWhenTheProgramFolderCannotBeWrittenMadeOnlyWhenWriting) {
   ScratchDir dir;
   WriteText(dir / "plain", "x");
   const std::string exe = (dir / "plain" / "talvo-image-tool").string();
-  {
-    ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "xdg").string());
-    EXPECT_EQ(IniPathForExecutable(exe), (dir / "xdg" / "talvo-image-tool" / "talvo-image-tool.ini").string());
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "xdg" / "talvo-image-tool"));
-  }
-  {
-    ScopedEnv xdg("XDG_CONFIG_HOME", "");
+  struct Case {
+    const char* what;
+    const char* xdg;  // nullptr: XDG_CONFIG_HOME set to the scratch folder's xdg
+    std::filesystem::path expected;
+  };
+  const Case cases[] = {
+      {"XDG_CONFIG_HOME", nullptr, dir / "xdg" / "talvo-image-tool" / "talvo-image-tool.ini"},
+      {"HOME", "", dir / "home" / ".config" / "talvo-image-tool" / "talvo-image-tool.ini"},
+  };
+  for (const Case& c : cases) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg != nullptr ? std::string(c.xdg) : (dir / "xdg").string());
     ScopedEnv home("HOME", (dir / "home").string());
-    EXPECT_EQ(IniPathForExecutable(exe),
-              (dir / "home" / ".config" / "talvo-image-tool" / "talvo-image-tool.ini").string());
-    EXPECT_TRUE(std::filesystem::is_directory(dir / "home" / ".config" / "talvo-image-tool"));
+    const std::string iniPath = IniPathForExecutable(exe);
+    EXPECT_EQ(iniPath, c.expected.string()) << c.what;
+    KirrunSetting setting;
+    LoadSettings(iniPath, setting);
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), std::vector<std::string>{"plain"}) << c.what << ": created on reading";
+
+    ASSERT_TRUE(SaveSettings(iniPath, setting, WindowPosition{})) << c.what;
+    EXPECT_TRUE(std::filesystem::is_regular_file(c.expected)) << c.what;
+    std::filesystem::remove_all(dir / "xdg");
+    std::filesystem::remove_all(dir / "home");
   }
 }
 
@@ -301,6 +344,7 @@ TEST(IniPathTest, InstalledProgramsUseTheUserConfigFolderEvenWhenTheirFolderIsWr
        {std::string("/usr/bin/talvo-image-tool"), std::string("/usr/local/bin/talvo-image-tool"),
         std::string("/opt/talvo-image-tool"), (dir / "linked-bin" / "talvo-image-tool").string()})
     EXPECT_EQ(IniPathForExecutable(exe), userIni) << exe;
+  EXPECT_FALSE(std::filesystem::exists(dir / "xdg"));
 
   // Folders merely named like system ones, elsewhere, hold an ordinary copy.
   std::filesystem::create_directories(dir / "usr" / "bin");

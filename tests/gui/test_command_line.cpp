@@ -66,6 +66,8 @@ TEST(CommandLineTest, UnusableCommandLinesGiveOneUsageLineAndStatusTwo) {
       {TALVO_IMAGE_TOOL_PATH, {"-j", "2", "a.bmp"}, "--batch"},
       {TALVO_IMAGE_TOOL_PATH, {"--batch", "-j"}, "-j"},
       {TALVO_IMAGE_TOOL_PATH, {"--batch", "-j", "0", "a.bmp"}, kJobsOptionError},
+      {TALVO_IMAGE_TOOL_PATH, {"--batch"}, "FILE"},
+      {TALVO_IMAGE_TOOL_PATH, {"--batch", "-j", "2", "--"}, "FILE"},
       {TALVO_PNG_TOOL_PATH, {"--bogus"}, "usage: talvo-png"},
       {TALVO_PNG_TOOL_PATH, {"info"}, "usage: talvo-png info"},
       {TALVO_PNG_TOOL_PATH, {"decode", "in.png"}, "usage: talvo-png decode"},
@@ -105,8 +107,8 @@ TEST(CommandLineTest, DoubleDashPassesFilesNamedLikeOptions) {
   const ProgramRun help = RunWithoutDisplay(program.string(), {"--batch", "-j", "1", "--", "--help"}, scratch.Path());
   EXPECT_EQ(help.exitCode, 1);
   EXPECT_EQ(help.out, "");
-  EXPECT_EQ(help.errors,
-            std::string(kErrorCaption) + ": " + kNotBitmapText + "\n" + kReportCaption + ": " + kSomeFailedText + "\n");
+  EXPECT_EQ(help.errors, std::string("--help: ") + kErrorCaption + ": " + kNotBitmapText + "\n" + kReportCaption +
+                             ": " + kSomeFailedText + "\n");
 }
 
 // The terms an option list names: each option, and a command's name. A term
@@ -147,7 +149,7 @@ std::string ManText(const std::string& roff) {
 
 // The entries of the page's option and command lists (not its examples or files).
 std::set<std::string> ManTerms(const std::filesystem::path& page) {
-  static const std::set<std::string> kListSections{".SH OPTIONS", ".SH COMMANDS", ".SH オプション"};
+  static const std::set<std::string> kListSections{".SH OPTIONS", ".SH COMMANDS", ".SH オプション", ".SH コマンド"};
   std::set<std::string> terms;
   std::ifstream in(page);
   bool inList = false;
@@ -169,6 +171,7 @@ TEST(CommandLineTest, ManualPagesListWhatTheHelpTextsList) {
       {TALVO_IMAGE_TOOL_PATH, "talvo-image-tool.1"},
       {TALVO_IMAGE_TOOL_PATH, "talvo-image-tool.ja.1"},
       {TALVO_PNG_TOOL_PATH, "talvo-png.1"},
+      {TALVO_PNG_TOOL_PATH, "talvo-png.ja.1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.page);

@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QLabel>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -49,6 +51,7 @@ TEST_F(MainWindowTest, LayoutMatchesTheDesign) {
   EXPECT_TRUE(form.acceptDrops());
   EXPECT_EQ(form.ui.Image1->geometry(), QRect(0, 0, 195, 123));
   EXPECT_EQ(form.ui.Image1->pixmap().size(), QSize(195, 123));
+  EXPECT_EQ(form.windowIcon().availableSizes().size(), 6) << "the icon in every drawn size";
   EXPECT_FALSE(form.ui.Image2->isVisible());
 }
 
@@ -245,6 +248,7 @@ TEST_F(MainWindowTest, DroppedFilesAreHandledInOrder) {
 
   EXPECT_THAT(sink.shown,
               ElementsAre(ShownMessage{kNotBitmapText, kErrorCaption}, ShownMessage{kSomeFailedText, kReportCaption}));
+  EXPECT_THAT(sink.files, ElementsAre((scratch / "two.txt").string(), ""));
   EXPECT_TRUE(form.had_error());
   for (const char* name : {"one.jpg", "three.jpg"}) {
     const auto bytes = test::ReadWholeFile(scratch / name);
@@ -253,6 +257,60 @@ TEST_F(MainWindowTest, DroppedFilesAreHandledInOrder) {
     EXPECT_EQ(bytes[1], 0xD8);
   }
   EXPECT_FALSE(std::filesystem::exists(scratch / "two.jpg"));
+}
+
+// The window's own boxes: caption and text exactly as fixed, the file named
+// beneath as the informative text (plain, whatever its name); the summary
+// names no file.
+TEST_F(MainWindowTest, ErrorBoxesNameTheFileBeneathTheirText) {
+  TForm1 form(TALVO_IMAGE_TOOL_PATH, IniPath());
+  form.show();
+  const std::filesystem::path refused = scratch / "<b>SHOT.BMP";
+  const std::filesystem::path broken = scratch / "写真 1.bmp";
+  test::WriteWholeFile(refused, {'x'});
+  test::WriteWholeFile(broken, {'x'});
+
+  struct Box {
+    QString caption;
+    QString text;
+    QString informative;
+    Qt::TextFormat format;
+    QMessageBox::Icon icon;
+  };
+  std::vector<Box> boxes;
+  QTimer user;
+  user.setInterval(10);
+  QObject::connect(&user, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    const auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel"));
+    boxes.push_back({box->windowTitle(), box->text(), box->informativeText(),
+                     informative != nullptr ? informative->textFormat() : Qt::AutoText, box->icon()});
+    box->accept();
+  });
+  user.start();
+  form.DropFiles({refused.string(), broken.string()});
+  user.stop();
+
+  ASSERT_EQ(boxes.size(), 3u);
+  struct Expected {
+    QString caption;
+    QString text;
+    QString informative;
+  };
+  const Expected expected[] = {
+      {QStringLiteral("エラー"), QString::fromUtf8(kNotBitmapText), QString::fromStdString(refused.string())},
+      {QStringLiteral("エラー"), QString::fromUtf8(kLoadFailedText), QString::fromStdString(broken.string())},
+      {QStringLiteral("報告"), QString::fromUtf8(kSomeFailedText), QString()},
+  };
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(boxes[i].caption, expected[i].caption);
+    EXPECT_EQ(boxes[i].text, expected[i].text);
+    EXPECT_EQ(boxes[i].informative, expected[i].informative);
+    EXPECT_EQ(boxes[i].icon, QMessageBox::NoIcon);
+  }
+  EXPECT_EQ(boxes[0].format, Qt::PlainText) << "a file name is never read as markup";
 }
 
 TEST_F(MainWindowTest, DragsWithoutLocalFilesAreRefused) {

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QIcon>
 #include <QImage>
+#include <QRegularExpression>
+#include <filesystem>
+#include <set>
 
 #include "app/BitmapToQImage.h"
 #include "app/ProgramPictures.h"
@@ -75,6 +79,37 @@ TEST(ProgramPicturesTest, PaletteBitmapsConvertWithTheirMask) {
     const QImage keyed = BitmapToQImage(bitmap);
     EXPECT_EQ(qAlpha(keyed.pixel(0, 0)), 255);
     EXPECT_EQ(qAlpha(keyed.pixel(1, 0)), 0);
+  }
+}
+
+// The icon carries every size drawn for the program: the about box's 32-pixel
+// picture and each file in resources/icons, decoded to its full size.
+TEST(ProgramPicturesTest, TheIconHasEverySizeTheProgramHas) {
+  std::set<int> drawn{32};
+  static const QRegularExpression sizeInName(QStringLiteral("-(\\d+)\\.png$"));
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(TALVO_SOURCE_DIR) / "resources" / "icons")) {
+    const auto match = sizeInName.match(QString::fromStdString(entry.path().filename().string()));
+    ASSERT_TRUE(match.hasMatch()) << entry.path();
+    drawn.insert(match.captured(1).toInt());
+  }
+  ASSERT_EQ(drawn, (std::set<int>{16, 32, 48, 64, 128, 256}));
+
+  const QIcon icon = ProgramIcon();
+  std::set<int> sizes;
+  for (const QSize size : icon.availableSizes()) {
+    EXPECT_EQ(size.width(), size.height());
+    sizes.insert(size.width());
+  }
+  EXPECT_EQ(sizes, drawn);
+  for (const int size : drawn) {
+    const QImage image = icon.pixmap(QSize(size, size)).toImage();
+    EXPECT_EQ(image.size(), QSize(size, size)) << size;
+    // Not blank: some pixel is opaque.
+    bool opaque = false;
+    for (int y = 0; y < image.height() && !opaque; ++y)
+      for (int x = 0; x < image.width() && !opaque; ++x) opaque = qAlpha(image.pixel(x, y)) == 255;
+    EXPECT_TRUE(opaque) << size;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QFocusFrame>
 #include <QListWidget>
 #include <QTest>
 #include <QTranslator>
@@ -48,16 +49,17 @@ TEST_F(SettingFormTest, LayoutMatchesTheDesign) {
   EXPECT_EQ(form->ui.ComboBox1->itemText(1), QStringLiteral("PNG形式"));
   EXPECT_EQ(form->ui.Button2->text(), QStringLiteral("キャンセル"));
 
-  // Tab order: OK, Cancel, (the preview group, which takes no focus), the
-  // three buttons, the check box, the slider, the format list.
+  // Tab order: OK, Cancel, the preview group, the three buttons, the check
+  // box, the slider, the format list.
   std::vector<QWidget*> order;
   QWidget* next = form->ui.Button1;
   do {
     if (next->focusPolicy() & Qt::TabFocus) order.push_back(next);
     next = next->nextInFocusChain();
   } while (next != form->ui.Button1);
-  const std::vector<QWidget*> expected = {form->ui.Button1, form->ui.Button2,   form->ui.Button3,   form->ui.Button4,
-                                          form->ui.Button5, form->ui.CheckBox1, form->ui.TrackBar1, form->ui.ComboBox1};
+  const std::vector<QWidget*> expected = {form->ui.Button1,   form->ui.Button2,   form->ui.GroupBox1,
+                                          form->ui.Button3,   form->ui.Button4,   form->ui.Button5,
+                                          form->ui.CheckBox1, form->ui.TrackBar1, form->ui.ComboBox1};
   EXPECT_EQ(order, expected);
 }
 
@@ -305,6 +307,116 @@ TEST_F(SettingFormTest, OnlyOkCopiesTheRecordBack) {
   expected.corner_left = true;
   expected.corner_top = true;
   EXPECT_EQ(main.setting, expected);
+}
+
+// The keyboard alone: focus starts on OK, the default button; Enter presses
+// the focused button, or OK from any other control.
+TEST_F(SettingFormTest, EnterPressesTheFocusedButtonOrOk) {
+  struct Case {
+    const char* focus;
+    int result;  // -1: the dialog stays open
+    int colourChoosers;
+  };
+  const Case cases[] = {
+      {"Button1", kModalResultOk, 0},
+      {"Button2", kModalResultCancel, 0},
+      {"TrackBar1", kModalResultOk, 0},
+      {"ComboBox1", kModalResultOk, 0},
+      {"Button3", -1, 1},
+      {"Button4", -1, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.focus);
+    for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+      TSettingForm form(nullptr);
+      form.setting = KirrunSetting{};
+      int choosers = 0;
+      form.ChooseColor = [&choosers](TColor) -> std::optional<TColor> {
+        ++choosers;
+        return std::nullopt;
+      };
+      QString startedOn;
+      bool okIsDefault = false;
+      const test::WhenModalShown press([&](QWidget*) {
+        // The dialog's own focus, whether or not its window is active yet.
+        startedOn = form.focusWidget() != nullptr ? form.focusWidget()->objectName() : QString();
+        okIsDefault = form.ui.Button1->isDefault();
+        auto* target = form.findChild<QWidget*>(QString::fromLatin1(c.focus));
+        ASSERT_NE(target, nullptr);
+        target->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(target, enter);
+        if (form.isVisible()) form.done(-1);
+      });
+      EXPECT_EQ(form.exec(), c.result);
+      EXPECT_EQ(startedOn, QStringLiteral("Button1"));
+      EXPECT_TRUE(okIsDefault);
+      EXPECT_EQ(choosers, c.colourChoosers);
+    }
+  }
+}
+
+// With the preview focused (it is reached by Tab), the arrow keys move the
+// notice towards their side; elsewhere they do not touch the corner.
+TEST_F(SettingFormTest, ArrowKeysMoveTheCornerWhileThePreviewHasTheFocus) {
+  const auto form = Open(KirrunSetting{});
+  QApplication::setActiveWindow(form.get());
+  ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+  ASSERT_EQ(QApplication::focusWidget(), form->ui.Button1);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form->ui.GroupBox1);
+  const auto* ring = form->findChild<QFocusFrame*>();
+  ASSERT_NE(ring, nullptr);
+  EXPECT_TRUE(ring->isVisible()) << "the focus shows round the picture";
+
+  struct Case {
+    Qt::Key key;
+    const char* basho;
+  };
+  const Case cases[] = {{Qt::Key_Left, "左下"}, {Qt::Key_Up, "左上"}, {Qt::Key_Right, "右上"},
+                        {Qt::Key_Down, "右下"}, {Qt::Key_Up, "右上"}, {Qt::Key_Left, "左上"}};
+  for (const Case& c : cases) {
+    QTest::keyClick(form->ui.GroupBox1, c.key);
+    EXPECT_EQ(form->ui.BashoLabel->text(), QString::fromUtf8(c.basho));
+    const bool left = QString::fromUtf8(c.basho).startsWith(QStringLiteral("左"));
+    const bool top = QString::fromUtf8(c.basho).endsWith(QStringLiteral("上"));
+    EXPECT_EQ(form->setting.corner_left, left);
+    EXPECT_EQ(form->setting.corner_top, top);
+    EXPECT_EQ(left ? Preview(*form).left() - Picture(*form).left() : Picture(*form).right() - Preview(*form).right(),
+              5);
+    EXPECT_EQ(top ? Preview(*form).top() - Picture(*form).top() : Picture(*form).bottom() - Preview(*form).bottom(), 5);
+  }
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+  ASSERT_EQ(QApplication::focusWidget(), form->ui.Button3);
+  EXPECT_FALSE(ring->isVisible());
+  QTest::keyClick(form->ui.Button3, Qt::Key_Right);
+  EXPECT_EQ(form->ui.BashoLabel->text(), QStringLiteral("左上")) << "arrows elsewhere leave the corner";
+}
+
+// The font sample, in whatever face, stays beside its button and under its
+// heading, at the screen's scale 1 and 2.
+TEST_F(SettingFormTest, FontSampleFitsBesideItsButton) {
+  if (test::InScaledRun()) {
+    EXPECT_EQ(qApp->devicePixelRatio(), 2.0);
+  }
+  for (const char* face : {"DejaVu Serif", "DejaVu Sans", "DejaVu Sans Mono", "IPAGothic", "IPAPGothic", "MS UI Gothic",
+                           "ＭＳ Ｐゴシック"}) {
+    SCOPED_TRACE(face);
+    KirrunSetting record;
+    record.font_name = face;
+    const auto form = Open(record);
+    const QLabel& sample = *form->ui.Label7;
+    EXPECT_EQ(sample.text(), QStringLiteral("さんぷるぅ"));
+    EXPECT_EQ(sample.font().family(), QString::fromUtf8(face));
+    EXPECT_EQ(sample.font().pixelSize(), 12) << "size 9 at 96 dots per inch";
+    EXPECT_LT(sample.geometry().right(), form->ui.Button5->geometry().left());
+    EXPECT_GE(sample.x(), form->ui.Label5->x());
+    EXPECT_GE(sample.width(), QFontMetrics(sample.font()).horizontalAdvance(sample.text())) << "no letter cut off";
+  }
+  if (!test::InScaledRun()) {
+    test::ExpectPassesScaled(2);
+  }
 }
 
 TEST_F(SettingFormTest, ButtonsEndWithTheirResults) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLabel>
 #include <QTest>
 #include <string>
 
@@ -26,6 +27,34 @@ TEST(VersionDialogTest, LayoutMatchesTheDesign) {
   EXPECT_EQ(dialog.ui.Label3->text(), QStringLiteral("以下のライブラリを使用してます！"));
   EXPECT_EQ(dialog.ui.Label2->text(), QStringLiteral("DUVOZA"));
   EXPECT_EQ(dialog.ui.OkButton->geometry(), QRect(72, 120, 75, 25));
+}
+
+// Every line of the panel lies inside its bevel, whole, at the screen's scale
+// 1 and 2; the library's name and its rights notice do not overlap.
+TEST(VersionDialogTest, EveryLineLiesInsideThePanel) {
+  if (test::InScaledRun()) {
+    EXPECT_EQ(qApp->devicePixelRatio(), 2.0);
+  }
+  TVersionDialog dialog(nullptr);
+  dialog.setting.version = TALVO_PROJECT_VERSION;
+  dialog.show();
+  const QRect inside = dialog.ui.Panel1->contentsRect().adjusted(1, 1, -1, -1);
+  const QList<QLabel*> labels = dialog.ui.Panel1->findChildren<QLabel*>();
+  ASSERT_EQ(labels.size(), 7);
+  for (const QLabel* label : labels) {
+    SCOPED_TRACE(label->objectName().toStdString());
+    EXPECT_TRUE(inside.contains(label->geometry()))
+        << label->geometry().x() << "," << label->geometry().y() << " " << label->width() << "x" << label->height()
+        << " inside " << inside.width() << "x" << inside.height();
+    if (label->pixmap().isNull()) {
+      EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text())) << "no letter cut off";
+    }
+  }
+  EXPECT_LT(dialog.ui.Label2->geometry().right(), dialog.ui.Label1->geometry().left());
+  EXPECT_EQ(dialog.ui.CopyRightLabel->text(), QStringLiteral("Copyright(C) 2000-2005 QELM"));
+  if (!test::InScaledRun()) {
+    test::ExpectPassesScaled(2);
+  }
 }
 
 // Opened twice from the main window, with and without a version: each opening

@@ -2,9 +2,10 @@
 # The Debian package end to end, one mode per CTest test:
 #   build SOURCE_DIR OUT_DIR scripts/package.sh (dpkg-buildpackage over debian/);
 #                            the .deb lands in OUT_DIR
-#   contents OUT_DIR BMP     files, metadata and validators of the package; its
-#                            program copied alone into a folder converts BMP
-#                            with the INI file beside it
+#   contents OUT_DIR BMP     files, metadata and validators of the package; the
+#                            manual pages and the guide; its program copied
+#                            alone into a folder converts BMP with the INI
+#                            file beside it
 #   lintian OUT_DIR          lintian --pedantic finds no error and no warning
 #   install OUT_DIR BMP      (root) dpkg -i; the installed program converts BMP
 #                            with the settings of the user's configuration
@@ -19,7 +20,10 @@ readonly kSkipped=77
 readonly kPackage=talvo-image-tool
 readonly kProgram=talvo-image-tool
 readonly kIconSizes=(16 32 48 64 128 256)
-readonly kManPages=(man/man1/talvo-image-tool.1.gz man/ja/man1/talvo-image-tool.1.gz man/man1/talvo-png.1.gz)
+readonly kManPages=(man/man1/talvo-image-tool.1.gz man/ja/man1/talvo-image-tool.1.gz man/man1/talvo-png.1.gz
+  man/ja/man1/talvo-png.1.gz)
+readonly kJapaneseManPages=(man/ja/man1/talvo-image-tool.1.gz man/ja/man1/talvo-png.1.gz)
+readonly kGuide=guide.md
 readonly kJpegSignature=ffd8ff
 readonly kPngSignature=89504e470d0a1a0a
 
@@ -156,8 +160,40 @@ check_self_contained() {
   [ ! -e "$scratch/config/$kProgram" ] || fail "a copy in a writable folder used the user's configuration folder"
 }
 
-# Manual pages (the Japanese one under ja/), the copyright file and the
-# compressed changelog, each readable.
+# render_man PAGE: the page as man shows it, on lines too long to wrap, so
+# that every space the source puts between two words is still there.
+render_man() { LC_ALL=C.UTF-8 MANWIDTH=2000 man -l "$1" 2>/dev/null; }
+
+# A Japanese manual page shows no space after 、 or 。 and none between two
+# Japanese characters: groff turns every source line break into one.
+check_japanese_spacing() {
+  local page="$1" japanese='[\p{Han}\p{Hiragana}\p{Katakana}ー、。「」（）]' text stray
+  text=$(render_man "$page")
+  [ -n "$text" ] || fail "man cannot show $page"
+  stray=$(LC_ALL=C.UTF-8 grep -P "[、。] |$japanese +$japanese" <<<"$text" || true)
+  [ -z "$stray" ] || fail "$page shows spaces inside Japanese text:"$'\n'"$stray"
+}
+
+# The guide and every picture it shows lie in the documentation folder, and
+# every manual page's SEE ALSO names the guide where the package puts it.
+check_guide() {
+  local tree="$1" doc="$1/usr/share/doc/$kPackage" picture pictures page
+  [ -f "$doc/$kGuide" ] || fail "the guide is not installed as /usr/share/doc/$kPackage/$kGuide"
+  grep -q '^# ' "$doc/$kGuide" || fail "the installed guide has no heading: it is not the Markdown text"
+  mapfile -t pictures < <(grep -oP '!\[[^]]*\]\(\K[^)]+' "$doc/$kGuide")
+  [ "${#pictures[@]}" -ge 3 ] || fail "the installed guide shows ${#pictures[@]} pictures, not the three windows"
+  for picture in "${pictures[@]}"; do
+    [ -f "$doc/$picture" ] || fail "the guide's picture $picture is not installed beside it"
+    [ "$(first_bytes_hex "$doc/$picture" 8)" = "$kPngSignature" ] || fail "the guide's picture $picture is not a PNG file"
+  done
+  for page in "${kManPages[@]}"; do
+    render_man "$tree/usr/share/$page" | sed -n '/^\(SEE ALSO\|関連項目\)$/,$p' |
+      grep -qF "/usr/share/doc/$kPackage/$kGuide" || fail "/usr/share/$page does not name the guide in its SEE ALSO"
+  done
+}
+
+# Manual pages (the Japanese ones under ja/), the guide, the copyright file and
+# the compressed changelog, each readable.
 check_documents() {
   local tree="$1" deb="$2" page doc="$1/usr/share/doc/$kPackage"
   for page in "${kManPages[@]}"; do
@@ -165,6 +201,8 @@ check_documents() {
     gzip -t "$tree/usr/share/$page" || fail "/usr/share/$page is not a whole gzip file"
     grep -q '^\.TH ' <<<"$(zcat "$tree/usr/share/$page")" || fail "/usr/share/$page has no .TH line"
   done
+  for page in "${kJapaneseManPages[@]}"; do check_japanese_spacing "$tree/usr/share/$page"; done
+  check_guide "$tree"
   [ -f "$doc/copyright" ] || fail "no copyright file"
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$doc/copyright" ||
     fail "the copyright file is not in the machine-readable format"
@@ -176,7 +214,7 @@ check_documents() {
 
 check_contents() {
   local deb tree="$scratch/tree"
-  require_tools dpkg-deb desktop-file-validate appstreamcli strings
+  require_tools dpkg-deb desktop-file-validate appstreamcli strings man
   deb=$(the_deb "$1")
   dpkg-deb -x "$deb" "$tree"
   [ -x "$tree/usr/bin/$kProgram" ] && [ -x "$tree/usr/bin/talvo-png" ] || fail "the programs are not in /usr/bin"
@@ -204,7 +242,8 @@ install_and_remove() {
   cp "$bmp" "$data/picture.bmp"
   run_batch "/usr/bin/$kProgram" "$config" "$data/picture.bmp"
   expect_picture "$data/picture.jpg" "$kJpegSignature"
-  [ -d "$config/$kProgram" ] || fail "the installed program did not make its folder in $config"
+  # A batch run never writes settings, so it makes no folder for them.
+  [ ! -e "$config/$kProgram" ] || fail "a batch run of the installed program made its folder in $config"
 
   # The installed program reads its settings from the user's folder, never
   # from beside itself, even though root could write /usr/bin.

@@ -110,7 +110,35 @@ TEST(Bitmap, AssignCopiesFormatPaletteTransparencyAndPixels) {
   EXPECT_TRUE(copy.Transparent());
   EXPECT_EQ(copy.TransparentColor(), RGBColor(9, 8, 7));
   source.ScanLine(0)[0] = 5;
-  EXPECT_EQ(copy.ScanLine(0)[0], 0);  // deep copy
+  EXPECT_EQ(copy.ScanLine(0)[0], 0);  // the write does not show in the copy
+}
+
+TEST(Bitmap, HighestIndexInUseReadsOnlyPixelsNotRowPadding) {
+  struct Case {
+    TPixelFormat format;
+    int width;
+    std::vector<std::uint8_t> row;  // the first row's bytes; the other rows stay 0
+    int expected;
+  };
+  const std::vector<Case> cases = {
+      {TPixelFormat::pf8bit, 3, {4, 9, 2, 0xFF}, 9},           // the fourth byte is padding
+      {TPixelFormat::pf4bit, 3, {0x12, 0x7F, 0xFF, 0xFF}, 7},  // low nibble of byte 1 is past the width
+      {TPixelFormat::pf4bit, 4, {0x12, 0x7F}, 15},
+      {TPixelFormat::pf1bit, 3, {0x1F, 0xFF}, 0},  // only the top three bits are pixels
+      {TPixelFormat::pf1bit, 3, {0x20}, 1},
+      {TPixelFormat::pf1bit, 9, {0x00, 0x80}, 1},
+      {TPixelFormat::pf24bit, 3, {9, 9, 9}, -1},
+  };
+  for (const Case& c : cases) {
+    TBitmap bitmap;
+    bitmap.SetPixelFormat(c.format);
+    bitmap.SetSize(c.width, 2);
+    std::copy(c.row.begin(), c.row.end(), bitmap.ScanLine(0));
+    EXPECT_EQ(bitmap.HighestIndexInUse(), c.expected) << static_cast<int>(c.format) << " width " << c.width;
+  }
+  TBitmap empty;
+  empty.SetPixelFormat(TPixelFormat::pf8bit);
+  EXPECT_EQ(empty.HighestIndexInUse(), -1);
 }
 
 TEST(Bitmap, ChangeEventCanBeDetachedAndReattached) {

@@ -6,6 +6,8 @@
 #include "app/TestTextFile.h"
 #include "platform/Exceptions.h"
 #include "platform/IniFile.h"
+#include "support/ChildProcess.h"
+#include "support/FileNodes.h"
 #include "support/TestSupport.h"
 
 namespace talvo {
@@ -200,6 +202,26 @@ TEST(IniFileTest, ExistingUnreadableFileRaises) {
   ScratchDir dir;
   std::filesystem::create_directory(dir / "folder.ini");
   EXPECT_THROW(TIniFile((dir / "folder.ini").string()), EStreamError);
+}
+
+// A FIFO without a writer would keep the reader waiting for ever; a device
+// reads as endless or empty text that is no settings file.
+TEST(IniFileTest, ANodeThatIsNotARegularFileRaisesAtOnce) {
+  for (const test::NodeKind kind : test::kNodeKinds) {
+    ScratchDir dir;
+    const auto path = dir / "a.ini";
+    if (!test::MakeNode(kind, path)) continue;  // a device needs root
+    const int status = test::RunInChildWithTimeLimit(test::kBlockingCallLimitSeconds, [&] {
+      try {
+        TIniFile ini(path.string());
+      } catch (const EFOpenError&) {
+        return 0;
+      }
+      return 1;
+    });
+    EXPECT_EQ(status, 0) << test::NodeKindName(kind) << " (-1: blocked)";
+    EXPECT_EQ(test::KindOfNode(path), kind) << test::NodeKindName(kind);
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The termination handler in a child process: it removes the temporary files
-// being written, wherever the signal lands, and keeps an ignored signal ignored.
+// being written, wherever the signal lands, and keeps an ignored signal ignored;
+// a write past the file-size limit fails instead of ending the process.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +11,9 @@
 #include <filesystem>
 #include <functional>
 #include <thread>
+#include <vector>
 
+#include "platform/Exceptions.h"
 #include "platform/SafeFileWrite.h"
 #include "platform/TemporaryFileRegistry.h"
 #include "support/TestSupport.h"
@@ -39,7 +43,8 @@ TEST(TemporaryFileRegistry, TheSignalRemovesFilesBeingWrittenOnAnyThreadAndEndsT
   };
   for (const Case c :
        {Case{"SIGTERM in the writing thread", SIGTERM, false}, Case{"SIGINT while two threads write", SIGINT, true},
-        Case{"SIGHUP while two threads write", SIGHUP, true}}) {
+        Case{"SIGHUP while two threads write", SIGHUP, true}, Case{"SIGPIPE in the writing thread", SIGPIPE, false},
+        Case{"SIGPIPE while two threads write", SIGPIPE, true}}) {
     test::ScratchDir dir;
     const int status = RunInChild([&] {
       std::atomic<int> writing{0};
@@ -74,6 +79,31 @@ TEST(TemporaryFileRegistry, ASignalIgnoredBeforeStaysIgnored) {
   ::signal(SIGHUP, SIG_DFL);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   EXPECT_TRUE(std::filesystem::exists(dir / "a.out"));
+}
+
+TEST(TemporaryFileRegistry, AWritePastTheFileSizeLimitFailsLikeAFullDisk) {
+  test::ScratchDir dir;
+  const auto target = dir / "a.out";
+  test::WriteWholeFile(target, {'o', 'l', 'd'});
+  const int status = RunInChild([&] {
+    ::signal(SIGXFSZ, SIG_DFL);  // as a process starts
+    IgnoreFileSizeLimitSignal();
+    const rlimit limit{1000, 1000};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    const std::vector<std::uint8_t> bytes(5000, 'x');
+    try {
+      WriteFileAtomically(target.string(), [&](TStream& out) {
+        out.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+      });
+    } catch (const EWriteError&) {
+      ::_exit(0);
+    }
+    ::_exit(1);
+  });
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "status " << status << (WIFSIGNALED(status) ? " (ended by a signal)" : " (the write did not fail)");
+  EXPECT_EQ(test::ReadWholeFile(target), (std::vector<std::uint8_t>{'o', 'l', 'd'}));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()), {}), 1) << "a temporary file was left";
 }
 
 }  // namespace

@@ -12,7 +12,7 @@ namespace {
 
 class SilentSink : public MessageSink {
  public:
-  void ShowMessage(const std::string&, const std::string&) override {}
+  void ShowMessage(const std::string&, const std::string&, const std::string&) override {}
 };
 
 TEST(SaveImageToPng, WritesTheWorkBitmapAtLevelTenMinusQuality) {

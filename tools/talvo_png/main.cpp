@@ -55,6 +55,7 @@ constexpr const char* kHelpDetails =
 
 int main(int argc, char** argv) {
   talvo::RemoveTemporaryFilesOnTermination();
+  talvo::IgnoreFileSizeLimitSignal();
   if (argc < 2) {
     std::fputs(kUsageLine, stderr);
     return talvo::tool::kUsageErrorStatus;

@@ -1,5 +1,7 @@
 #include "support/GuiTestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -83,6 +85,32 @@ ProgramRun RunWithoutDisplay(const std::string& program, const QStringList& argu
   run.out = process.readAllStandardOutput().toStdString();
   run.errors = process.readAllStandardError().toStdString();
   return run;
+}
+
+namespace {
+constexpr const char* kScaledRunVariable = "TALVO_TEST_SCALED_RUN";
+}  // namespace
+
+bool InScaledRun() { return qEnvironmentVariableIsSet(kScaledRunVariable); }
+
+void ExpectPassesScaled(int factor) {
+  const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+  ASSERT_NE(test, nullptr);
+  const QString filter = QStringLiteral("--gtest_filter=%1.%2")
+                             .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(factor));
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.insert(QString::fromLatin1(kScaledRunVariable), QStringLiteral("1"));
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.setProcessChannelMode(QProcess::MergedChannels);
+  process.start(QCoreApplication::applicationFilePath(), {filter});
+  ASSERT_TRUE(process.waitForFinished(kRunTimeoutMs)) << "the run at scale " << factor << " did not end";
+  const std::string output = process.readAll().toStdString();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << output;
+  EXPECT_EQ(process.exitCode(), 0) << "at scale " << factor << ":\n" << output;
+  EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
 }
 
 std::vector<std::pair<std::string, std::string>> IniEntries(const std::filesystem::path& path) {

@@ -25,8 +25,13 @@ struct ShownMessage {
 
 class RecordingSink : public MessageSink {
  public:
-  void ShowMessage(const std::string& text, const std::string& caption) override { shown.push_back({text, caption}); }
+  void ShowMessage(const std::string& text, const std::string& caption, const std::string& file) override {
+    shown.push_back({text, caption});
+    files.push_back(file);
+  }
   std::vector<ShownMessage> shown;
+  // The file each message named, in step with shown ("" for none).
+  std::vector<std::string> files;
 };
 
 // Writes a bottom-up 24-bit BMP file of one colour (0x00BBGGRR).
@@ -58,6 +63,14 @@ struct ProgramRun {
 // WAYLAND_DISPLAY removed, QT_QPA_PLATFORM set to platform (removed when empty).
 ProgramRun RunWithoutDisplay(const std::string& program, const QStringList& arguments,
                              const std::filesystem::path& folder, const QString& platform = QString());
+
+// For checks that must hold at a screen scale, which Qt takes only at
+// start-up: true inside a run of this test program that ExpectPassesScaled
+// started.
+bool InScaledRun();
+// Runs the current test again in a child run of this test program under
+// QT_SCALE_FACTOR=factor (offscreen) and expects it to pass there.
+void ExpectPassesScaled(int factor);
 
 // The INI file's lines as (section, key=value) pairs, sections lower-cased.
 std::vector<std::pair<std::string, std::string>> IniEntries(const std::filesystem::path& path);
