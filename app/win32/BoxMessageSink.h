@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "app/core/MessageSink.h"
 
@@ -13,7 +14,10 @@ class BoxMessageSink : public MessageSink {
   // owner: the window the boxes are modal to (may be nullptr).
   explicit BoxMessageSink(HWND owner = nullptr) : owner_(owner) {}
   void SetOwner(HWND owner) { owner_ = owner; }
-  void ShowMessage(const std::string& text, const std::string& caption) override;
+  // The file, when there is one, shows after a blank line beneath the text.
+  void ShowMessage(const std::string& text, const std::string& caption, const std::string& file) override;
+  // The box's text for text about file.
+  static std::string BoxText(const std::string& text, const std::string& file);
 
  private:
   HWND owner_;
@@ -25,9 +29,9 @@ class SinkWithPrelude : public MessageSink {
  public:
   SinkWithPrelude(MessageSink& target, std::function<void()> beforeEach)
       : target_(target), beforeEach_(std::move(beforeEach)) {}
-  void ShowMessage(const std::string& text, const std::string& caption) override {
+  void ShowMessage(const std::string& text, const std::string& caption, const std::string& file) override {
     if (beforeEach_) beforeEach_();
-    target_.ShowMessage(text, caption);
+    target_.ShowMessage(text, caption, file);
   }
 
  private:

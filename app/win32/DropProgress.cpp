@@ -35,29 +35,25 @@ void RegisterClassOnce(WNDPROC procedure) {
 std::string FileNameOf(const std::string& path) { return Utf8FromPath(PathFromUtf8(path).filename()); }
 }  // namespace
 
-DropProgress::DropProgress(HWND owner, std::vector<std::string> names, int showAfterMs)
+DropProgress::DropProgress(HWND owner, int showAfterMs)
     : owner_(owner),
-      names_(std::move(names)),
       showAfter_(showAfterMs),
       start_(std::chrono::steady_clock::now()),
       font_(MakePixelFont(kDialogFace, kWindowFontPixels)) {}
 
 DropProgress::~DropProgress() { Close(); }
 
-std::string DropProgress::LabelText(int done, int total, const std::string& name) {
-  const int inHand = std::clamp(done + 1, std::min(1, total), total);
-  return std::to_string(inHand) + " / " + std::to_string(total) + " ファイル\n" + name;
+std::string DropProgress::LabelText(int number, int total, const std::string& path) {
+  return std::to_string(number) + " / " + std::to_string(total) + " ファイル\n" + FileNameOf(path);
 }
 
-void DropProgress::Update(int done, int total, int percent) {
+void DropProgress::Update(int number, int total, const std::string& path, int percent) {
   if (cancelled_) return;
   if (!window_) {
     if (std::chrono::steady_clock::now() - start_ < showAfter_) return;
     Open();
   }
-  const auto index = static_cast<std::size_t>(std::clamp(done, 0, std::max(total - 1, 0)));
-  const std::string name = index < names_.size() ? FileNameOf(names_[index]) : std::string();
-  ::SetDlgItemTextW(window_.Get(), LabelId, WideFromUtf8(LabelText(done, total, name)).c_str());
+  ::SetDlgItemTextW(window_.Get(), LabelId, WideFromUtf8(LabelText(number, total, path)).c_str());
   ::SendDlgItemMessageW(window_.Get(), BarId, PBM_SETPOS, static_cast<WPARAM>(std::clamp(percent, 0, kPercentPerFile)),
                         0);
   PumpMessages();

@@ -152,11 +152,11 @@ void TForm1::About1Click() {
 
 void TForm1::DropFiles(const std::vector<std::string>& paths) {
   dropping_ = true;
-  DropProgress progress(window_, paths, dropProgressDelayMs);
+  DropProgress progress(window_, dropProgressDelayMs);
   SinkWithPrelude sink(*sink_, [&progress] { progress.Close(); });
   DropPipeline pipeline(setting, sink);
-  pipeline.OnProgress = [this, &progress, &pipeline](int done, int total, int percent) {
-    progress.Update(done, total, percent);
+  pipeline.OnProgress = [this, &progress, &pipeline](int number, int total, const std::string& path, int percent) {
+    progress.Update(number, total, path, percent);
     if (progress.Window() != nullptr && OnDropProgress) OnDropProgress(progress);
     if (progress.Cancelled()) pipeline.Cancel();
   };

@@ -62,6 +62,8 @@ TEST_F(MainWindowTest, DropConvertsEachBitmapBesideItselfInTheShellsOrder) {
   Drop(*form, {first, note, second});
 
   EXPECT_EQ(sink_.messages, (std::vector<Message>{kRefused, kSomeFailed}));
+  // The refusal names the file as the shell gave it; the summary names none.
+  EXPECT_EQ(sink_.files, (std::vector<std::string>{Utf8FromPath(note), ""}));
   EXPECT_TRUE(form->had_error());
   EXPECT_EQ(FileNamesIn(scratch_.Path()),
             (std::vector<std::string>{"メモ.txt", "写真 一.bmp", "写真 一.jpg", "画像②.bmp", "画像②.jpg"}));

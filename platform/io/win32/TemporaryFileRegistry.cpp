@@ -86,4 +86,8 @@ void RemoveTemporaryFilesOnTermination() {
   ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
+// Windows has no file-size limit signal: a write past a quota already fails
+// with an error.
+void IgnoreFileSizeLimitSignal() {}
+
 }  // namespace talvo
