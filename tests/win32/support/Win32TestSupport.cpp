@@ -72,8 +72,11 @@ COLORREF PrintedPixel(HWND window, int x, int y) {
 DWORD RunProgram(const std::string& program, const std::string& arguments, const std::filesystem::path& folder,
                  std::string& out, std::string& err) {
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-  const auto outPath = folder / "stdout.txt";
-  const auto errPath = folder / "stderr.txt";
+  // Fresh files for every run: a file the last child wrote may still be held
+  // open for a moment after it ended.
+  const ScratchDir outputs;
+  const auto outPath = outputs / "stdout.txt";
+  const auto errPath = outputs / "stderr.txt";
   DWORD status = 1;
   {
     KernelHandle outFile(::CreateFileW(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,

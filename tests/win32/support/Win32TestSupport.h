@@ -26,8 +26,8 @@ RECT RectIn(HWND window, HWND parent);
 // into a memory bitmap.
 COLORREF PrintedPixel(HWND window, int x, int y);
 
-// Runs program (UTF-8 path) with arguments, standard output and error going
-// to files in folder; returns the exit status and fills out and err.
+// Runs program (UTF-8 path) with arguments in folder, standard output and
+// error going to files; returns the exit status and fills out and err.
 DWORD RunProgram(const std::string& program, const std::string& arguments, const std::filesystem::path& folder,
                  std::string& out, std::string& err);
 
