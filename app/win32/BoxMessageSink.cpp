@@ -9,8 +9,7 @@ std::string BoxMessageSink::BoxText(const std::string& text, const std::string& 
 }
 
 void BoxMessageSink::ShowMessage(const std::string& text, const std::string& caption, const std::string& file) {
-  ::MessageBoxW(owner_, WideFromUtf8(BoxText(text, file)).c_str(), WideFromUtf8(caption).c_str(),
-                MB_OK | MB_APPLMODAL);
+  ::MessageBoxW(owner_, WideFromUtf8(BoxText(text, file)).c_str(), WideFromUtf8(caption).c_str(), MB_OK | MB_APPLMODAL);
 }
 
 }  // namespace talvo::win32

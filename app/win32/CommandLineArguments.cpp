@@ -1,7 +1,10 @@
 #include "app/win32/CommandLineArguments.h"
 
+// windows.h first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <memory>
 

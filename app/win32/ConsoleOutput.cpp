@@ -26,7 +26,8 @@ KernelHandle ConsoleIfNeeded() {
 }  // namespace
 
 HandleStreamBuffer::int_type HandleStreamBuffer::overflow(int_type character) {
-  if (!traits_type::eq_int_type(character, traits_type::eof())) pending_.push_back(traits_type::to_char_type(character));
+  if (!traits_type::eq_int_type(character, traits_type::eof()))
+    pending_.push_back(traits_type::to_char_type(character));
   return traits_type::not_eof(character);
 }
 

@@ -74,10 +74,10 @@ void DropProgress::Open() {
                                   ::GetModuleHandleW(nullptr), nullptr));
   ::SetWindowLongPtrW(window_.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   const auto add = [this](const wchar_t* windowClass, const char* text, int id, DWORD style, RECT place) {
-    HWND control = ::CreateWindowExW(0, windowClass, WideFromUtf8(text).c_str(), WS_CHILD | WS_VISIBLE | style,
-                                     place.left, place.top, place.right, place.bottom, window_.Get(),
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr),
-                                     nullptr);
+    HWND control =
+        ::CreateWindowExW(0, windowClass, WideFromUtf8(text).c_str(), WS_CHILD | WS_VISIBLE | style, place.left,
+                          place.top, place.right, place.bottom, window_.Get(),
+                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);
     ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
   };
   add(L"STATIC", "", LabelId, SS_LEFT | SS_NOPREFIX, RECT{12, 10, 296, 30});

@@ -1,7 +1,10 @@
 #pragma once
 // The files of a shell drop.
+// windows.h first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 #include <string>
 #include <vector>

@@ -92,10 +92,10 @@ void ModalDialog::Place(HWND owner) {
 }
 
 HWND ModalDialog::AddControl(const ControlSpec& spec) {
-  HWND control = ::CreateWindowExW(0, spec.windowClass, WideFromUtf8(spec.text).c_str(),
-                                   WS_CHILD | WS_VISIBLE | spec.style, spec.left, spec.top, spec.width, spec.height,
-                                   window_, reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
-                                   ::GetModuleHandleW(nullptr), nullptr);
+  HWND control =
+      ::CreateWindowExW(0, spec.windowClass, WideFromUtf8(spec.text).c_str(), WS_CHILD | WS_VISIBLE | spec.style,
+                        spec.left, spec.top, spec.width, spec.height, window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), ::GetModuleHandleW(nullptr), nullptr);
   ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
   return control;
 }

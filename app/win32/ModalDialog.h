@@ -52,9 +52,7 @@ class ModalDialog {
   // WM_COMMAND from a control; true when handled.
   virtual bool OnCommand(int /*id*/, int /*code*/) { return false; }
   // Any other message; true when handled (result in *result).
-  virtual bool OnMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/, INT_PTR* /*result*/) {
-    return false;
-  }
+  virtual bool OnMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/, INT_PTR* /*result*/) { return false; }
 
   // Creates a child control in the dialog font.
   HWND AddControl(const ControlSpec& spec);

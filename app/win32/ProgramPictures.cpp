@@ -28,8 +28,7 @@ std::span<const std::uint8_t> ResourceBytes(int resourceId, HMODULE module) {
 }
 
 bool MaskFits(const TBitmap& image, const TBitmap& mask) {
-  return mask.PixelFormat() == TPixelFormat::pf8bit && mask.Width() == image.Width() &&
-         mask.Height() == image.Height();
+  return mask.PixelFormat() == TPixelFormat::pf8bit && mask.Width() == image.Width() && mask.Height() == image.Height();
 }
 
 // Rows of a 24-bit copy of image, with alpha from the PNG's mask (which holds

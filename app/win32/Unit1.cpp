@@ -56,8 +56,7 @@ void RegisterClassOnce(WNDPROC procedure, HICON icon) {
 }
 }  // namespace
 
-TForm1::TForm1(std::string exePath, std::string iniPath)
-    : exePath_(std::move(exePath)), iniPath_(std::move(iniPath)) {
+TForm1::TForm1(std::string exePath, std::string iniPath) : exePath_(std::move(exePath)), iniPath_(std::move(iniPath)) {
   background_ = LoadScreenPicture(TALVO_PICTURE_BACKGROUND);
   icon_ = IconFromPixels(LoadPicturePixels(TALVO_PICTURE_ICON));
   RegisterClassOnce(Procedure, icon_.Get());
@@ -68,10 +67,10 @@ TForm1::TForm1(std::string exePath, std::string iniPath)
                               ::GetModuleHandleW(nullptr), this);
   ::SendMessageW(window_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.Get()));
   ::SendMessageW(window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.Get()));
-  image2_ = ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD, kImage2Designed.left, kImage2Designed.top,
-                              kImage2Designed.right - kImage2Designed.left,
-                              kImage2Designed.bottom - kImage2Designed.top, window_, nullptr,
-                              ::GetModuleHandleW(nullptr), nullptr);
+  image2_ =
+      ::CreateWindowExW(0, L"STATIC", L"", WS_CHILD, kImage2Designed.left, kImage2Designed.top,
+                        kImage2Designed.right - kImage2Designed.left, kImage2Designed.bottom - kImage2Designed.top,
+                        window_, nullptr, ::GetModuleHandleW(nullptr), nullptr);
   CreateMenus();
   FitClientArea();
   FormCreate();

@@ -108,7 +108,8 @@ void TSettingForm::CreateControls() {
   swatchFont_ = MakePixelFont(kDialogFace, kSwatchCaptionPixelSize, true);
   // The label first, so that it lies above the picture.
   previewLabel_ = std::make_unique<PaintedControl>(
-      Handle(), PreviewLabel, RECT{kPictureBounds.left, kPictureBounds.top, kPictureBounds.left + 122, kPictureBounds.top + 12},
+      Handle(), PreviewLabel,
+      RECT{kPictureBounds.left, kPictureBounds.top, kPictureBounds.left + 122, kPictureBounds.top + 12},
       [this](HDC dc, const RECT& client) { PaintPreviewLabel(dc, client); }, true);
   ::SetWindowTextW(previewLabel_->Handle(), WideFromUtf8(kNoticeText).c_str());
   picture_ = std::make_unique<PaintedControl>(Handle(), PreViewImage, kPictureBounds,
@@ -255,8 +256,7 @@ void TSettingForm::PaintPreviewLabel(HDC dc, const RECT& client) const {
     // The sample picture shows through behind the letters.
     const RECT picture = PictureRect();
     const RECT label = WindowRectIn(previewLabel_->Handle(), Handle());
-    DrawPicturePart(dc, sample_, 0, 0, label.left - picture.left, label.top - picture.top, client.right,
-                    client.bottom);
+    DrawPicturePart(dc, sample_, 0, 0, label.left - picture.left, label.top - picture.top, client.right, client.bottom);
   } else {
     FillColour(dc, client, ToColorRef(setting.back_color));
   }

@@ -11,8 +11,8 @@ constexpr int kPanelLeft = 8;
 constexpr int kPanelTop = 8;
 constexpr int kIconSize = 32;
 
-constexpr ControlSpec kOkButton{L"BUTTON", "OK", TVersionDialog::OkButton, WS_TABSTOP | BS_DEFPUSHBUTTON, 72, 120, 75,
-                                25};
+constexpr ControlSpec kOkButton{L"BUTTON", "OK", TVersionDialog::OkButton, WS_TABSTOP | BS_DEFPUSHBUTTON, 72, 120,
+                                75,        25};
 constexpr ControlSpec kPanel{L"STATIC", "", TVersionDialog::Panel1, SS_SUNKEN, kPanelLeft, kPanelTop, 201, 105};
 constexpr ControlSpec kLabels[] = {
     {L"STATIC", "Kirrun用いめぇじつぅる", TVersionDialog::SoftNameLabel, 0, 56, 8, 140, 12},

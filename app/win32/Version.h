@@ -1,11 +1,11 @@
 #pragma once
 // TVersionDialog: the about dialog. Reads only the record's version text.
+#include <memory>
+
 #include "app/core/setting_common.h"
 #include "app/win32/ModalDialog.h"
 #include "app/win32/PaintedControl.h"
 #include "app/win32/ProgramPictures.h"
-
-#include <memory>
 
 namespace talvo::win32 {
 

@@ -1,9 +1,10 @@
 // The program entry: the command line is read first, without a window; then
 // the window, or the pipeline without one.
 // windows.h first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
-
 #include <commctrl.h>
+// clang-format on
 
 #include <string>
 #include <vector>
@@ -51,8 +52,8 @@ constexpr const char* kHelpText =
     "Exit status 2 for a command line that cannot be used.\n";
 
 int RunWindow(const std::vector<std::string>& paths) {
-  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX), ICC_BAR_CLASSES | ICC_PROGRESS_CLASS |
-                                                                         ICC_STANDARD_CLASSES};
+  const INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
+                                      ICC_BAR_CLASSES | ICC_PROGRESS_CLASS | ICC_STANDARD_CLASSES};
   ::InitCommonControlsEx(&controls);
   const std::string exePath = talvo::ExecutablePath();
   talvo::win32::TForm1 form(exePath, talvo::IniPathForExecutable(exePath));

@@ -3,9 +3,10 @@
 // face byte for byte; a face picked in the list is taken; Cancel gives nothing.
 #include <gtest/gtest.h>
 // windows.h first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
-
 #include <dlgs.h>
+// clang-format on
 
 #include <functional>
 #include <string>

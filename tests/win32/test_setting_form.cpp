@@ -2,9 +2,10 @@
 // Escape, the close box, and the live preview.
 #include <gtest/gtest.h>
 // windows.h first: the other system headers need its types.
+// clang-format off
 #include <windows.h>
-
 #include <commctrl.h>
+// clang-format on
 
 #include <functional>
 #include <string>
@@ -94,8 +95,8 @@ TEST(SettingFormTest, ClicksOnThePictureChooseTheCorner) {
   };
   // The sample picture is 281 x 193: the middle column and row count as right and bottom.
   const Case cases[] = {
-      {WM_LBUTTONUP, 139, 95, "左上", true, true},   {WM_LBUTTONUP, 140, 96, "右下", false, false},
-      {WM_LBUTTONUP, 0, 192, "左下", true, false},   {WM_LBUTTONUP, 280, 0, "右上", false, true},
+      {WM_LBUTTONUP, 139, 95, "左上", true, true},  {WM_LBUTTONUP, 140, 96, "右下", false, false},
+      {WM_LBUTTONUP, 0, 192, "左下", true, false},  {WM_LBUTTONUP, 280, 0, "右上", false, true},
       {WM_RBUTTONUP, 10, 10, "右下", false, false}, {WM_MBUTTONUP, 10, 10, "右下", false, false},
   };
   for (const Case& c : cases) {
