@@ -5,4 +5,4 @@
 if [ -n "${DISPLAY:-}" ]; then
   exec "$@"
 fi
-exec xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+exec xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" "$@"

@@ -13,6 +13,7 @@
 
 #include "app/win32/CommonChoosers.h"
 #include "platform/io/win32/WideText.h"
+#include "support/Win32TestSupport.h"
 
 namespace talvo::test {
 namespace {
@@ -20,8 +21,8 @@ namespace {
 std::function<void(HWND)> onDialog;
 
 void CALLBACK PressWhenShown(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND dialog = ::FindWindowW(L"#32770", nullptr);
-  if (dialog == nullptr || !::IsWindowVisible(dialog)) return;
+  HWND dialog = ThreadWindowOfClass(L"#32770");
+  if (dialog == nullptr) return;
   ::KillTimer(nullptr, timer);
   onDialog(dialog);
 }

@@ -73,7 +73,7 @@ TEST_F(DropProgressWindowTest, ShowsWhileAFileIsConvertedAndClosesBeforeEachBox)
   std::vector<bool> progressUpAtBox;
   std::vector<bool> ownerEnabledAtBox;
   sink_.onShow = [&](const std::string&) {
-    progressUpAtBox.push_back(::FindWindowW(L"TalvoDropProgress", nullptr) != nullptr);
+    progressUpAtBox.push_back(ThreadWindowOfClass(L"TalvoDropProgress") != nullptr);
     ownerEnabledAtBox.push_back(::IsWindowEnabled(form_.Handle()) != FALSE);
   };
 
@@ -88,7 +88,7 @@ TEST_F(DropProgressWindowTest, ShowsWhileAFileIsConvertedAndClosesBeforeEachBox)
   EXPECT_EQ(caption, "変換中");
   EXPECT_EQ(button, "キャンセル");
   EXPECT_TRUE(ownerDisabled);
-  EXPECT_EQ(::FindWindowW(L"TalvoDropProgress", nullptr), nullptr);
+  EXPECT_EQ(ThreadWindowOfClass(L"TalvoDropProgress"), nullptr);
   EXPECT_TRUE(::IsWindowEnabled(form_.Handle()));
 }
 

@@ -32,7 +32,7 @@ SeenBox seen;
 
 // Runs inside the box's own modal loop: reads the box and presses its OK.
 void CALLBACK ReadAndCloseBox(HWND, UINT, UINT_PTR timer, DWORD) {
-  HWND box = ::FindWindowW(L"#32770", nullptr);
+  HWND box = ThreadWindowOfClass(L"#32770");
   if (box == nullptr) return;
   ::KillTimer(nullptr, timer);
   constexpr int kTextId = 0xFFFF;  // the box's text control

@@ -16,6 +16,10 @@ HGLOBAL MakeDropHandle(const std::vector<std::filesystem::path>& paths);
 // Handles the messages waiting for this thread.
 void PumpMessages();
 
+// A visible top-level window of this thread whose class is windowClass, or
+// nullptr. Windows of other programs on the same display never match.
+HWND ThreadWindowOfClass(const wchar_t* windowClass);
+
 // A window's text as UTF-8.
 std::string WindowText(HWND window);
 
