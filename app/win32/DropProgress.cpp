@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "app/win32/WindowClass.h"
 #include "app/win32/WindowFonts.h"
 #include "platform/io/Utf8Path.h"
 #include "platform/io/win32/WideText.h"
@@ -17,20 +18,6 @@ constexpr const char* kProgressCaption = "変換中";
 constexpr const char* kCancelCaption = "キャンセル";
 constexpr int kPercentPerFile = 100;
 constexpr SIZE kClientSize{320, 110};
-
-void RegisterClassOnce(WNDPROC procedure) {
-  WNDCLASSEXW existing{};
-  existing.cbSize = sizeof(existing);
-  if (::GetClassInfoExW(::GetModuleHandleW(nullptr), kClassName, &existing)) return;
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = ::GetModuleHandleW(nullptr);
-  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.lpszClassName = kClassName;
-  ::RegisterClassExW(&windowClass);
-}
 
 std::string FileNameOf(const std::string& path) { return Utf8FromPath(PathFromUtf8(path).filename()); }
 }  // namespace
@@ -60,7 +47,7 @@ void DropProgress::Update(int number, int total, const std::string& path, int pe
 }
 
 void DropProgress::Open() {
-  RegisterClassOnce(Procedure);
+  RegisterWindowClass(kClassName, Procedure, ::GetSysColorBrush(COLOR_BTNFACE));
   const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;
   RECT frame{0, 0, kClientSize.cx, kClientSize.cy};
   ::AdjustWindowRectEx(&frame, style, FALSE, WS_EX_DLGMODALFRAME);

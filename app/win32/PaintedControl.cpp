@@ -3,29 +3,18 @@
 #include <windowsx.h>
 
 #include "app/win32/Handles.h"
+#include "app/win32/WindowClass.h"
 
 namespace talvo::win32 {
 
 namespace {
 constexpr const wchar_t* kClassName = L"TalvoPaintedControl";
 
-void RegisterClassOnce(WNDPROC procedure) {
-  WNDCLASSEXW existing{};
-  existing.cbSize = sizeof(existing);
-  if (::GetClassInfoExW(::GetModuleHandleW(nullptr), kClassName, &existing)) return;
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = ::GetModuleHandleW(nullptr);
-  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.lpszClassName = kClassName;
-  ::RegisterClassExW(&windowClass);
-}
 }  // namespace
 
 PaintedControl::PaintedControl(HWND parent, int id, const RECT& bounds, Painter painter, bool clickThrough)
     : painter_(std::move(painter)), clickThrough_(clickThrough) {
-  RegisterClassOnce(Procedure);
+  RegisterWindowClass(kClassName, Procedure);
   window_ = ::CreateWindowExW(0, kClassName, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, bounds.left, bounds.top,
                               bounds.right - bounds.left, bounds.bottom - bounds.top, parent,
                               reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), ::GetModuleHandleW(nullptr), nullptr);

@@ -11,6 +11,7 @@
 #include "app/win32/ResourceIds.h"
 #include "app/win32/Unit2.h"
 #include "app/win32/Version.h"
+#include "app/win32/WindowClass.h"
 #include "app/win32/WindowPlacement.h"
 #include "platform/io/win32/WideText.h"
 
@@ -40,26 +41,12 @@ void AppendSubmenu(HMENU bar, const char* caption, const MenuItem& item) {
   ::AppendMenuW(bar, MF_POPUP, reinterpret_cast<UINT_PTR>(submenu), WideFromUtf8(caption).c_str());
 }
 
-void RegisterClassOnce(WNDPROC procedure, HICON icon) {
-  WNDCLASSEXW existing{};
-  existing.cbSize = sizeof(existing);
-  if (::GetClassInfoExW(::GetModuleHandleW(nullptr), kClassName, &existing)) return;
-  WNDCLASSEXW windowClass{};
-  windowClass.cbSize = sizeof(windowClass);
-  windowClass.lpfnWndProc = procedure;
-  windowClass.hInstance = ::GetModuleHandleW(nullptr);
-  windowClass.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  windowClass.hbrBackground = ::GetSysColorBrush(COLOR_BTNFACE);
-  windowClass.hIcon = icon;
-  windowClass.lpszClassName = kClassName;
-  ::RegisterClassExW(&windowClass);
-}
 }  // namespace
 
 TForm1::TForm1(std::string exePath, std::string iniPath) : exePath_(std::move(exePath)), iniPath_(std::move(iniPath)) {
   background_ = LoadScreenPicture(TALVO_PICTURE_BACKGROUND);
   icon_ = IconFromPixels(LoadPicturePixels(TALVO_PICTURE_ICON));
-  RegisterClassOnce(Procedure, icon_.Get());
+  RegisterWindowClass(kClassName, Procedure, ::GetSysColorBrush(COLOR_BTNFACE), icon_.Get());
   RECT frame{0, 0, kClientSize.cx, kClientSize.cy};
   ::AdjustWindowRectEx(&frame, kStyle, TRUE, 0);
   window_ = ::CreateWindowExW(WS_EX_ACCEPTFILES, kClassName, WideFromUtf8(kCaption).c_str(), kStyle, kDesignedLeft,
