@@ -91,11 +91,11 @@ void ModalDialog::Place(HWND owner) {
   ::SetWindowPos(window_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-HWND ModalDialog::AddControl(const ControlSpec& spec) {
+HWND ModalDialog::AddControl(const ControlLayout& layout) {
   HWND control =
-      ::CreateWindowExW(0, spec.windowClass, WideFromUtf8(spec.text).c_str(), WS_CHILD | WS_VISIBLE | spec.style,
-                        spec.left, spec.top, spec.width, spec.height, window_,
-                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)), ::GetModuleHandleW(nullptr), nullptr);
+      ::CreateWindowExW(0, layout.windowClass, WideFromUtf8(layout.text).c_str(), WS_CHILD | WS_VISIBLE | layout.style,
+                        layout.left, layout.top, layout.width, layout.height, window_,
+                        reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)), ::GetModuleHandleW(nullptr), nullptr);
   ::SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(font_.Get()), FALSE);
   return control;
 }

@@ -16,7 +16,7 @@ inline constexpr int kModalResultOk = IDOK;
 inline constexpr int kModalResultCancel = IDCANCEL;
 
 // One control: window class, text (UTF-8), id, style bits, place in pixels.
-struct ControlSpec {
+struct ControlLayout {
   const wchar_t* windowClass;
   const char* text;
   int id;
@@ -55,7 +55,7 @@ class ModalDialog {
   virtual bool OnMessage(UINT /*message*/, WPARAM /*wParam*/, LPARAM /*lParam*/, INT_PTR* /*result*/) { return false; }
 
   // Creates a child control in the dialog font.
-  HWND AddControl(const ControlSpec& spec);
+  HWND AddControl(const ControlLayout& layout);
   void EndWith(INT_PTR result) { ::EndDialog(window_, result); }
   HFONT DialogFont() const { return font_.Get(); }
   void SetText(int id, const std::string& text) const;

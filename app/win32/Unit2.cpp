@@ -25,7 +25,7 @@ constexpr RECT kBackSwatchBounds{312, 88, 312 + 49, 88 + 17};
 using F = TSettingForm;
 constexpr DWORD kButton = WS_TABSTOP | BS_PUSHBUTTON;
 // In tab order first, then the labels.
-constexpr ControlSpec kTabStops[] = {
+constexpr ControlLayout kTabStops[] = {
     {L"BUTTON", "OK", F::Button1, kButton, 280, 272, 75, 25},
     {L"BUTTON", "キャンセル", F::Button2, kButton, 360, 272, 75, 25},
     {L"BUTTON", "プレビュー", F::GroupBox1, BS_GROUPBOX | WS_CLIPSIBLINGS, kGroupLeft, kGroupTop, 297, 217},
@@ -37,7 +37,7 @@ constexpr ControlSpec kTabStops[] = {
      33},
     {L"COMBOBOX", "", F::ComboBox1, WS_TABSTOP | WS_VSCROLL | CBS_DROPDOWNLIST, 320, 224, 105, kComboListHeight},
 };
-constexpr ControlSpec kLabels[] = {
+constexpr ControlLayout kLabels[] = {
     {L"STATIC", "文字色", F::Label2, 0, 304, 8, 40, 12},
     {L"STATIC", "文字背景色", F::Label3, 0, 304, 48, 60, 12},
     {L"STATIC", "文字フォント", F::Label5, 0, 304, 120, 60, 12},
@@ -92,8 +92,8 @@ void TSettingForm::OnCreate() {
 }
 
 void TSettingForm::CreateControls() {
-  for (const ControlSpec& spec : kTabStops) AddControl(spec);
-  for (const ControlSpec& spec : kLabels) FitToText(AddControl(spec));
+  for (const ControlLayout& layout : kTabStops) AddControl(layout);
+  for (const ControlLayout& layout : kLabels) FitToText(AddControl(layout));
   HWND slider = Control(TrackBar1);
   ::SendMessageW(slider, TBM_SETRANGE, FALSE, MAKELPARAM(kMinQuality, kMaxQuality));
   ::SendMessageW(slider, TBM_SETLINESIZE, 0, 1);

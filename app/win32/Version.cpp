@@ -11,10 +11,10 @@ constexpr int kPanelLeft = 8;
 constexpr int kPanelTop = 8;
 constexpr int kIconSize = 32;
 
-constexpr ControlSpec kOkButton{L"BUTTON", "OK", TVersionDialog::OkButton, WS_TABSTOP | BS_DEFPUSHBUTTON, 72, 120,
-                                75,        25};
-constexpr ControlSpec kPanel{L"STATIC", "", TVersionDialog::Panel1, SS_SUNKEN, kPanelLeft, kPanelTop, 201, 105};
-constexpr ControlSpec kLabels[] = {
+constexpr ControlLayout kOkButton{L"BUTTON", "OK", TVersionDialog::OkButton, WS_TABSTOP | BS_DEFPUSHBUTTON, 72, 120,
+                                  75,        25};
+constexpr ControlLayout kPanel{L"STATIC", "", TVersionDialog::Panel1, SS_SUNKEN, kPanelLeft, kPanelTop, 201, 105};
+constexpr ControlLayout kLabels[] = {
     {L"STATIC", "Kirrun用いめぇじつぅる", TVersionDialog::SoftNameLabel, 0, 56, 8, 140, 12},
     {L"STATIC", "Ver", TVersionDialog::VersionLabel, 0, 56, 29, 140, 12},
     {L"STATIC", "Copyright(C) 2000-2005 QELM", TVersionDialog::CopyRightLabel, 0, 24, 48, 170, 12},
@@ -29,7 +29,7 @@ TVersionDialog::TVersionDialog() : ModalDialog("バージョン情報", kClientS
 void TVersionDialog::OnCreate() {
   // Created first: the OK button comes first in the tab order.
   AddControl(kOkButton);
-  for (ControlSpec label : kLabels) {
+  for (ControlLayout label : kLabels) {
     label.left += kPanelLeft;
     label.top += kPanelTop;
     FitToText(AddControl(label));
