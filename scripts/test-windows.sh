@@ -24,12 +24,42 @@ wine64=/usr/lib/wine/wine64
 wineserver=$(dirname "$wine64")/wineserver
 [ -x "$wineserver" ] || wineserver=$(command -v wineserver)
 
+# One X display for the whole run (a private Xvfb unless DISPLAY is set): the
+# prefix's desktop process lives on the display it was started with, so a
+# display per test program could vanish under the next one's windows.
+xvfb_pid=
+start_display() {
+  local n
+  for n in $(seq 90 250); do
+    [ -e "/tmp/.X$n-lock" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+      if [ -S "/tmp/.X11-unix/X$n" ]; then
+        export DISPLAY=":$n"
+        return 0
+      fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+  done
+  echo "no X display could be started for the Windows front-end tests" >&2
+  return 1
+}
+stop_all() {
+  "$wineserver" -k >/dev/null 2>&1 || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
+}
+trap stop_all EXIT
+[ -n "${DISPLAY:-}" ] || start_display
+
 # One wine server for the whole run, and the prefix's background services
 # started now with their output going nowhere: a service started by a test
 # program would inherit its output pipe and keep CTest waiting for its end.
 mkdir -p "$WINEPREFIX"
 "$wineserver" -p </dev/null >/dev/null 2>&1 || true # fails when one runs already
-trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 "$wine64" wineboot -u </dev/null >/dev/null 2>&1
 "$wine64" cmd /c exit </dev/null >/dev/null 2>&1
 
