@@ -23,6 +23,7 @@
 # Needs WINEPREFIX (and the rest of the wine environment) set, and the Linux
 # talvo-png beside the Linux program's build (TALVO_PNG overrides).
 set -euo pipefail
+helpers=$(dirname "$(realpath "$0")")/parity_helpers.sh
 linux_program=$(realpath "$1")
 windows_program=$(realpath "$2")
 data=$(cd "$3" && pwd)
@@ -37,32 +38,8 @@ mkdir linux windows
 # Each program reads the INI file beside itself when its folder can be written.
 cp "$linux_program" linux/talvo-image-tool
 cp "$windows_program" windows/talvo-image-tool.exe
-passed=0
-failed=0
-
-# Wine shows the host's root folder as drive Z:.
-windows_path() { echo "Z:$1"; }
-
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $what" >&2
-  fi
-}
-
-# Two PNG files alike but for a tIME chunk right after the header.
-same_png() {
-  local a=$1 b=$2
-  [ "$(tail -c +38 "$a" | head -c 4)" = tIME ] && [ "$(tail -c +38 "$b" | head -c 4)" = tIME ] || {
-    cmp -s "$a" "$b"
-    return
-  }
-  cmp -s <(head -c 33 "$a") <(head -c 33 "$b") && cmp -s <(tail -c +53 "$a") <(tail -c +53 "$b")
-}
+# shellcheck source=tests/windows/parity_helpers.sh
+source "$helpers"
 
 # INI values: colours are 0x00BBGGRR.
 black=0
