@@ -73,6 +73,14 @@ else
   echo "codec parity skipped: no Linux build in build/release (cmake --preset release)"
 fi
 
+# The program's JPEG and PNG files on both systems, likewise.
+if [ -x build/release/app/qt/talvo-image-tool ] && [ -x build/release/tools/talvo-png ]; then
+  bash tests/windows/program_parity.sh build/release/app/qt/talvo-image-tool build/windows/app/win32/talvo-image-tool.exe \
+    tests/data
+else
+  echo "program parity skipped: no Linux program in build/release (cmake --preset release)"
+fi
+
 # Both packages, and the installer installed, run and uninstalled silently.
 mapfile -t packages < <(bash scripts/package-windows.sh)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)

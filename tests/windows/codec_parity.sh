@@ -8,6 +8,7 @@
 #   codec_parity.sh LINUX_TALVO_PNG WINDOWS_TALVO_PNG_EXE DATA_DIR
 # Needs WINEPREFIX (and the rest of the wine environment) set.
 set -euo pipefail
+helpers=$(dirname "$(realpath "$0")")/parity_helpers.sh
 linux_tool=$(realpath "$1")
 windows_tool=$(realpath "$2")
 data=$(cd "$3" && pwd)
@@ -17,32 +18,8 @@ wine64=/usr/lib/wine/wine64
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-passed=0
-failed=0
-
-# Wine shows the host's root folder as drive Z:.
-windows_path() { echo "Z:$1"; }
-
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    failed=$((failed + 1))
-    echo "FAIL: $what" >&2
-  fi
-}
-
-# Two PNG files alike but for a tIME chunk right after the header.
-same_png() {
-  local a=$1 b=$2
-  [ "$(tail -c +38 "$a" | head -c 4)" = tIME ] && [ "$(tail -c +38 "$b" | head -c 4)" = tIME ] || {
-    cmp -s "$a" "$b"
-    return
-  }
-  cmp -s <(head -c 33 "$a") <(head -c 33 "$b") && cmp -s <(tail -c +53 "$a") <(tail -c +53 "$b")
-}
+# shellcheck source=tests/windows/parity_helpers.sh
+source "$helpers"
 
 decode_same() {
   local image=$1

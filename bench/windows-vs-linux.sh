@@ -1,0 +1,130 @@
+#!/usr/bin/env bash
+# The Windows program under wine against the Linux program, as whole
+# processes: each stamps the 12-megapixel 24-bit BMP picture and saves it as
+# JPEG and as PNG in --batch mode, with the same INI file beside each copy.
+# Runs are interleaved (Linux JPEG, Windows JPEG, Linux PNG, Windows PNG, and
+# again); each figure is the median of the runs, and the ratio is Windows time
+# over Linux time (target: at most 1.3). Wine's start-up is part of the
+# Windows process and so of its time. The table replaces the section between
+# its markers in docs/performance.md (appended when missing).
+#
+#   bench/windows-vs-linux.sh [RUNS]
+# Uses build/release and build/windows (built here when missing), and
+# build-perf/corpus/bmp/photo-12mp.bmp when bench/corpus.sh has made it;
+# otherwise a 4000x3000 picture made with ImageMagick's plasma generator.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+runs=${1:-5}
+cd "$root"
+
+cmake --build build/release --target talvo-image-tool -j "${TALVO_JOBS:-2}" >/dev/null
+cmake --build build/windows --target talvo-image-tool -j "${TALVO_JOBS:-2}" >/dev/null
+linux_program=$root/build/release/app/qt/talvo-image-tool
+windows_program=$root/build/windows/app/win32/talvo-image-tool.exe
+
+export WINEPREFIX=$root/build/windows/wineprefix
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all
+export LANG=ja_JP.UTF-8
+wine64=/usr/lib/wine/wine64
+[ -x "$wine64" ] || wine64=$(command -v wine64)
+wineserver=$(dirname "$wine64")/wineserver
+[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+
+scratch=$(mktemp -d)
+# A wine server kept for the whole run, as a user's session keeps one.
+mkdir -p "$WINEPREFIX"
+"$wineserver" -p </dev/null >/dev/null 2>&1 || true # fails when one runs already
+trap 'rm -rf "$scratch"; "$wineserver" -k >/dev/null 2>&1 || true' EXIT
+"$wine64" cmd /c exit </dev/null >/dev/null 2>&1
+
+picture=$root/build-perf/corpus/bmp/photo-12mp.bmp
+picture_kind="12 MP photo (bench/corpus.sh)"
+if [ ! -s "$picture" ]; then
+  picture=$scratch/plasma-12mp.bmp
+  picture_kind="4000x3000 ImageMagick plasma picture"
+  convert -seed 7 -size 4000x3000 plasma:fractal -type TrueColor BMP3:"$picture"
+fi
+
+mkdir "$scratch/linux" "$scratch/windows"
+cp "$linux_program" "$scratch/linux/talvo-image-tool"
+cp "$windows_program" "$scratch/windows/talvo-image-tool.exe"
+cp "$picture" "$scratch/linux/photo.bmp"
+cp "$picture" "$scratch/windows/photo.bmp"
+
+write_ini() {
+  for side in linux windows; do
+    printf '[basic]\nPosition=0\n[font]\nname=IPAGothic\n[save]\nformat=%s\nimagequality=8\n' "$1" \
+      >"$scratch/$side/talvo-image-tool.ini"
+  done
+}
+
+# Milliseconds one command takes.
+time_ms() {
+  local start end
+  start=$(date +%s%N)
+  "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; exit 1; }
+  end=$(date +%s%N)
+  echo $(((end - start) / 1000000))
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : int((v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+declare -A times
+for ((run = 0; run < runs; run++)); do
+  for format in 0 1; do
+    write_ini "$format"
+    times[linux$format]+="$(QT_QPA_PLATFORM=offscreen time_ms "$scratch/linux/talvo-image-tool" --batch \
+      "$scratch/linux/photo.bmp") "
+    times[windows$format]+="$(time_ms "$wine64" "$scratch/windows/talvo-image-tool.exe" --batch \
+      "Z:$scratch/windows/photo.bmp") "
+  done
+  times[linuxstart]+="$(QT_QPA_PLATFORM=offscreen time_ms "$scratch/linux/talvo-image-tool" --version) "
+  times[windowsstart]+="$(time_ms "$wine64" "$scratch/windows/talvo-image-tool.exe" --version) "
+done
+
+median_of() { tr ' ' '\n' <<<"${times[$1]}" | grep . | median; }
+ratio() { awk -v l="$1" -v w="$2" 'BEGIN { printf "%.2f", (l > 0) ? w / l : 0 }'; }
+
+table=$scratch/table.md
+{
+  echo "<!-- windows-vs-linux:begin -->"
+  echo "## Windows program under wine against the Linux program"
+  echo
+  echo "\`bash bench/windows-vs-linux.sh\` rewrites this section from one run."
+  echo
+  echo "Machine: $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//'), $(nproc) cores," \
+    "load average $(cut -d' ' -f1 /proc/loadavg) at the end; $(/usr/lib/wine/wine64 --version 2>/dev/null || echo wine)."
+  echo "Picture: $picture_kind, 24-bit; whole processes, median of $runs runs each; quality 8."
+  echo
+  echo "| run | Linux ms | Windows (wine) ms | Windows/Linux | within 1.3x | Windows/Linux less start-up |"
+  echo "|---|---:|---:|---:|---:|---:|"
+  ls=$(median_of linuxstart)
+  ws=$(median_of windowsstart)
+  echo "| start-up alone (--version) | $ls | $ws | $(ratio "$ls" "$ws")x | | |"
+  for format in 0 1; do
+    name=$([ "$format" = 0 ] && echo "stamp and save as JPEG" || echo "stamp and save as PNG")
+    l=$(median_of "linux$format")
+    w=$(median_of "windows$format")
+    r=$(ratio "$l" "$w")
+    met=$(awk -v r="$r" 'BEGIN { print (r <= 1.3) ? "yes" : "NO" }')
+    echo "| $name | $l | $w | ${r}x | $met | $(ratio $((l - ls)) $((w - ws)))x |"
+  done
+  echo "<!-- windows-vs-linux:end -->"
+} >"$table"
+cat "$table"
+
+page=$root/docs/performance.md
+begin='<!-- windows-vs-linux:begin -->'
+end='<!-- windows-vs-linux:end -->'
+if grep -qF "$begin" "$page"; then
+  awk -v begin="$begin" -v end="$end" -v table="$table" '
+    $0 == begin { while ((getline line < table) > 0) print line; skip = 1; next }
+    $0 == end { skip = 0; next }
+    !skip { print }
+  ' "$page" >"$page.new"
+  mv "$page.new" "$page"
+else
+  { echo; cat "$table"; } >>"$page"
+fi
+echo "docs/performance.md: Windows against Linux section updated"
