@@ -13,6 +13,7 @@
 #include "app/win32/Version.h"
 #include "app/win32/WindowClass.h"
 #include "app/win32/WindowPlacement.h"
+#include "platform/io/win32/TemporaryFiles.h"
 #include "platform/io/win32/WideText.h"
 
 namespace talvo::win32 {
@@ -219,6 +220,11 @@ LRESULT TForm1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
       // Close box, system menu and Alt+F4.
       FormClose();
       ::DestroyWindow(window_);
+      return 0;
+    case WM_ENDSESSION:
+      // Logging off or shutting down ends the process once this returns, in
+      // the middle of a drop too: no temporary file may outlive it.
+      if (wParam) RemoveTemporaryFilesForExit();
       return 0;
     case WM_DESTROY:
       ::PostQuitMessage(0);
