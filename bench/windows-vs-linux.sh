@@ -22,14 +22,8 @@ cmake --build build/windows --target talvo-image-tool -j "${TALVO_JOBS:-2}" >/de
 linux_program=$root/build/release/app/qt/talvo-image-tool
 windows_program=$root/build/windows/app/win32/talvo-image-tool.exe
 
-export WINEPREFIX=$root/build/windows/wineprefix
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG=-all
-export LANG=ja_JP.UTF-8
-wine64=/usr/lib/wine/wine64
-[ -x "$wine64" ] || wine64=$(command -v wine64)
-wineserver=$(dirname "$wine64")/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+# shellcheck source=scripts/wine-env.sh
+source "$root/scripts/wine-env.sh"
 
 scratch=$(mktemp -d)
 # A wine server kept for the whole run, as a user's session keeps one.

@@ -15,14 +15,8 @@ cmake --preset windows
 cmake --build --preset windows -j "${TALVO_JOBS:-2}"
 
 # The same environment as the windows test preset, for the prefix set-up.
-export WINEPREFIX=$root/build/windows/wineprefix
-export WINEDLLOVERRIDES="mscoree,mshtml="
-export WINEDEBUG=-all
-export LANG=ja_JP.UTF-8
-wine64=/usr/lib/wine/wine64
-[ -x "$wine64" ] || wine64=$(command -v wine64)
-wineserver=$(dirname "$wine64")/wineserver
-[ -x "$wineserver" ] || wineserver=$(command -v wineserver)
+# shellcheck source=scripts/wine-env.sh
+source "$root/scripts/wine-env.sh"
 
 # One X display for the whole run (a private Xvfb unless DISPLAY is set): the
 # prefix's desktop process lives on the display it was started with, so a

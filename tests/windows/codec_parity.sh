@@ -6,14 +6,14 @@
 # of the comparison.
 #
 #   codec_parity.sh LINUX_TALVO_PNG WINDOWS_TALVO_PNG_EXE DATA_DIR
-# Needs WINEPREFIX (and the rest of the wine environment) set.
+# Runs in the project's wine prefix (scripts/wine-env.sh).
 set -euo pipefail
 helpers=$(dirname "$(realpath "$0")")/parity_helpers.sh
 linux_tool=$(realpath "$1")
 windows_tool=$(realpath "$2")
 data=$(cd "$3" && pwd)
-wine64=/usr/lib/wine/wine64
-[ -x "$wine64" ] || wine64=$(command -v wine64)
+# shellcheck source=scripts/wine-env.sh
+source "$(dirname "$0")/../../scripts/wine-env.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

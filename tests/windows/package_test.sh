@@ -5,13 +5,13 @@
 # Start-menu entry and the registration. The zip holds the programs, the
 # licence and the guide.
 #   package_test.sh SETUP_EXE ZIP VERSION
-# Needs WINEPREFIX (and the rest of the wine environment) set.
+# Runs in the project's wine prefix (scripts/wine-env.sh).
 set -euo pipefail
 setup=$(realpath "$1")
 zip_file=$(realpath "$2")
 version=$3
-wine64=/usr/lib/wine/wine64
-[ -x "$wine64" ] || wine64=$(command -v wine64)
+# shellcheck source=scripts/wine-env.sh
+source "$(dirname "$0")/../../scripts/wine-env.sh"
 readonly kKey='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\TalvoImageTool'
 
 fail() {

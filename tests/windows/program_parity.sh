@@ -20,7 +20,7 @@
 #    from the first comparison); everything else must be identical.
 #
 #   program_parity.sh LINUX_PROGRAM WINDOWS_PROGRAM_EXE DATA_DIR
-# Needs WINEPREFIX (and the rest of the wine environment) set, and the Linux
+# Runs in the project's wine prefix (scripts/wine-env.sh); needs the Linux
 # talvo-png beside the Linux program's build (TALVO_PNG overrides).
 set -euo pipefail
 helpers=$(dirname "$(realpath "$0")")/parity_helpers.sh
@@ -28,8 +28,8 @@ linux_program=$(realpath "$1")
 windows_program=$(realpath "$2")
 data=$(cd "$3" && pwd)
 talvo_png=$(realpath "${TALVO_PNG:-$(dirname "$linux_program")/../../tools/talvo-png}")
-wine64=/usr/lib/wine/wine64
-[ -x "$wine64" ] || wine64=$(command -v wine64)
+# shellcheck source=scripts/wine-env.sh
+source "$(dirname "$0")/../../scripts/wine-env.sh"
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
