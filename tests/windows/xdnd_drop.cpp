@@ -296,6 +296,7 @@ void DropFiles(Display* display, const Atoms& atoms, const std::string& title, c
   const XPoint middle = Middle(display, titled);
   const Window target = AwareWindowAt(display, middle, atoms);
   if (target == None) throw std::runtime_error("no window under the middle of \"" + title + "\" takes drops");
+  if (target != titled) throw std::runtime_error("another window covers the middle of \"" + title + "\"");
   // In from the left, as a pointer would come, to the middle.
   std::vector<XPoint> path;
   for (int step = 3; step >= 0; --step) path.push_back(XPoint{static_cast<short>(middle.x - step * 8), middle.y});
