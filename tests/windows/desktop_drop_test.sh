@@ -50,16 +50,24 @@ trap cleanup EXIT
 mkdir "$scratch/program" "$scratch/batch" "$scratch/drop"
 cp "$program_exe" "$scratch/program/talvo-image-tool.exe"
 
+# A window manager runs when the root names a window that names itself back
+# (a manager gone may leave the root's property behind).
+manager_running() {
+  local id
+  id=$(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | sed -n 's/.*window id # //p')
+  [ -n "$id" ] && xprop -id "$id" _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id # $id"
+}
+
 # A desktop has a window manager: the drop goes through its frame, and the
 # windows are closed the way it closes them.
-if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then
+if ! manager_running; then
   openbox --sm-disable </dev/null >"$scratch/openbox.log" 2>&1 &
   openbox_pid=$!
   for _ in $(seq 100); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+    manager_running && break
     sleep 0.1
   done
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' || {
+  manager_running || {
     echo "desktop drop test: openbox did not start" >&2
     cat "$scratch/openbox.log" >&2
     exit 1

@@ -21,6 +21,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,7 +182,7 @@ std::string FileUri(const std::string& path) {
   return uri;
 }
 
-std::string UriList(const std::vector<std::string>& files) {
+std::string UriListOf(const std::vector<std::string>& files) {
   std::string list;
   for (const auto& file : files) {
     char* absolute = realpath(file.c_str(), nullptr);
@@ -205,10 +206,11 @@ class Drag {
   // once the target has finished with the drop, and throws when it refused.
   void DropOnto(Window target, const std::vector<XPoint>& path) {
     target_ = target;
-    const long aware = *LongProperty(display_, target, atoms_.XdndAware);
+    const auto aware = LongProperty(display_, target, atoms_.XdndAware);
+    if (!aware) throw std::runtime_error("the window no longer takes drops");
     const auto proxy = LongProperty(display_, target, atoms_.XdndProxy);
     sendTo_ = proxy ? static_cast<Window>(*proxy) : target;
-    const long version = aware < kXdndVersion ? aware : kXdndVersion;
+    const long version = *aware < kXdndVersion ? *aware : kXdndVersion;
     Send(atoms_.XdndEnter, {static_cast<long>(source_.Id()), version << 24, static_cast<long>(atoms_.UriList), 0, 0});
     bool accepted = false;
     for (const XPoint& at : path) {
@@ -300,7 +302,7 @@ void DropFiles(Display* display, const Atoms& atoms, const std::string& title, c
   // In from the left, as a pointer would come, to the middle.
   std::vector<XPoint> path;
   for (int step = 3; step >= 0; --step) path.push_back(XPoint{static_cast<short>(middle.x - step * 8), middle.y});
-  Drag drag(display, atoms, UriList(files), deadline);
+  Drag drag(display, atoms, UriListOf(files), deadline);
   drag.DropOnto(target, path);
 }
 
