@@ -15,6 +15,7 @@ packages=(
   g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev
   nasm nsis wine64 xvfb xauth zip openbox locales
   cmake ninja-build dpkg-dev googletest
+  g++ libx11-dev x11-utils
 )
 
 sudo_cmd=()

@@ -75,6 +75,13 @@ else
   echo "program parity skipped: no Linux program in build/release (cmake --preset release)"
 fi
 
+# A drop from another X client over the desktop's drag and drop (XDND): the
+# drag source is a host program, built with the host compiler.
+mkdir -p build/windows-host
+"${CXX:-c++}" -std=c++20 -O2 -Wall -Wextra -Werror -o build/windows-host/xdnd_drop tests/windows/xdnd_drop.cpp -lX11
+bash tests/windows/desktop_drop_test.sh build/windows/app/win32/talvo-image-tool.exe build/windows/tools/talvo-png.exe \
+  build/windows-host/xdnd_drop tests/data
+
 # Both packages, and the installer installed, run and uninstalled silently.
 mapfile -t packages < <(bash scripts/package-windows.sh)
 version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/windows/CMakeCache.txt)
