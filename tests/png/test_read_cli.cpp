@@ -145,7 +145,7 @@ TEST(InfoCommand, ArgumentsArriveExactlyAsGiven) {
     SCOPED_TRACE(argument);
     const ProgramRun result = RunTool({"info", argument});
     EXPECT_EQ(result.Status, 1);
-    EXPECT_EQ(result.Errors.rfind("Cannot open file \"" + argument + "\". ", 0), 0u) << result.Errors;
+    EXPECT_EQ(result.Errors.rfind(NativeLineEnds("Cannot open file \"" + argument + "\". "), 0), 0u) << result.Errors;
   }
 }
 
