@@ -34,11 +34,12 @@ using test::PngBuilder;
 constexpr long kPeakGrowthLimitKiB = 64 * 1024;
 
 // What starts this program as the child process of one measurement: the test
-// that runs a load there, and the variables naming the load and the file the
-// child reports to.
+// that runs a load there, and the variables naming the load and the folder
+// that holds the file to load ("input") and receives the child's report
+// ("report").
 constexpr const char* kChildTest = "ReadLimitsChild.Run";
 constexpr const char* kLoadVariable = "TALVO_TEST_READ_LIMITS_LOAD";
-constexpr const char* kReportVariable = "TALVO_TEST_READ_LIMITS_REPORT";
+constexpr const char* kFolderVariable = "TALVO_TEST_READ_LIMITS_FOLDER";
 
 void LoadPng(const Bytes& file) {
   TDUVOZA picture;
@@ -61,59 +62,63 @@ Bytes BmpHeader(int width, int height, int bits, std::uint32_t compression, std:
 // What the child processes load: the hostile files, each with the message it
 // ends with ("" for a load that ends with an empty picture), and a real
 // picture, whose 16 000 000-byte bitmap from a file of about 16 KB shows that
-// the measurement sees what a load allocates.
+// the measurement sees what a load allocates. The parent makes the file, so
+// that nothing but the load raises the child's peak.
 struct MeasuredLoad {
   std::string what;
-  std::function<void()> load;
+  std::function<Bytes()> file;
+  void (*load)(const Bytes& file);
   std::string message;
   bool hostile = true;
 };
 
+// A run of 255 zero indices then the end of the bitmap.
+Bytes ShortRle() {
+  Bytes rle = BmpHeader(30000, 30000, 8, bmp::kBiRle8, 4);
+  const Bytes rleData{255, 0, 0, 1};
+  std::copy(rleData.begin(), rleData.end(), rle.end() - 4);
+  return rle;
+}
+
 const std::vector<MeasuredLoad>& MeasuredLoads() {
   static const std::vector<MeasuredLoad> loads = {
       {"PNG, grey 8-bit, 64 bytes of image data",
-       [] { LoadPng(PngBuilder().Header(30000, 30000, 8, 0).Chunk("IDAT", Bytes(64, 0x78)).End().bytes); },
+       [] { return PngBuilder().Header(30000, 30000, 8, 0).Chunk("IDAT", Bytes(64, 0x78)).End().bytes; }, LoadPng,
        messages::kPngReadImageError},
       {"PNG, grey 1-bit, a real deflate stream of the first zero rows",
-       [] { LoadPng(PngBuilder().Header(30000, 30000, 1, 0).ImageData(Bytes(300000, 0)).End().bytes); },
+       [] { return PngBuilder().Header(30000, 30000, 1, 0).ImageData(Bytes(300000, 0)).End().bytes; }, LoadPng,
        messages::kPngReadImageError},
-      {"PNG, RGBA 16-bit", [] { LoadPng(PngBuilder().Header(30000, 30000, 16, 6).ImageData(Bytes(8)).End().bytes); },
-       messages::kPngImageTooLarge},
+      {"PNG, RGBA 16-bit", [] { return PngBuilder().Header(30000, 30000, 16, 6).ImageData(Bytes(8)).End().bytes; },
+       LoadPng, messages::kPngImageTooLarge},
       {"PNG, palette 1-bit, interlaced",
        [] {
-         LoadPng(PngBuilder().Header(30000, 30000, 1, 3, 1).Chunk("PLTE", Bytes(6, 9)).ImageData(Bytes(8)).End().bytes);
+         return PngBuilder().Header(30000, 30000, 1, 3, 1).Chunk("PLTE", Bytes(6, 9)).ImageData(Bytes(8)).End().bytes;
        },
-       messages::kPngReadImageError},
-      {"PNG, header only", [] { LoadPng(PngBuilder().Header(30000, 30000, 8, 2).End().bytes); }, ""},
-      {"BMP, 24-bit without pixels", [] { LoadBmp(BmpHeader(30000, 30000, 24, bmp::kBiRgb, 0)); }, bmp::kTruncated},
-      {"BMP, 8-bit RLE of four bytes",
-       [] {
-         // A run of 255 zero indices then the end of the bitmap.
-         Bytes rle = BmpHeader(30000, 30000, 8, bmp::kBiRle8, 4);
-         const Bytes rleData{255, 0, 0, 1};
-         std::copy(rleData.begin(), rleData.end(), rle.end() - 4);
-         LoadBmp(rle);
-       },
-       bmp::kRleTooShort},
+       LoadPng, messages::kPngReadImageError},
+      {"PNG, header only", [] { return PngBuilder().Header(30000, 30000, 8, 2).End().bytes; }, LoadPng, ""},
+      {"BMP, 24-bit without pixels", [] { return BmpHeader(30000, 30000, 24, bmp::kBiRgb, 0); }, LoadBmp,
+       bmp::kTruncated},
+      {"BMP, 8-bit RLE of four bytes", ShortRle, LoadBmp, bmp::kRleTooShort},
       {"PNG, grey 8-bit, 4000 x 4000",
-       [] { LoadPng(PngBuilder().Header(4000, 4000, 8, 0).ImageData(Bytes(4000 * 4001, 0)).End().bytes); }, "", false},
+       [] { return PngBuilder().Header(4000, 4000, 8, 0).ImageData(Bytes(4000 * 4001, 0)).End().bytes; }, LoadPng, "",
+       false},
   };
   return loads;
 }
 
-// Runs the named load in a child process. Returns the message it ends with
-// ("" when it succeeds) and sets growthKiB to how far the child's peak memory
-// rose above its use when the load began; growthKiB is -1 when that could not
-// be measured.
-std::string LoadInChild(const std::string& what, long& growthKiB) {
+// Runs the load in a child process. Returns the message it ends with ("" when
+// it succeeds) and sets growthKiB to how far the child's peak memory rose
+// above its use when the load began; growthKiB is -1 when that could not be
+// measured.
+std::string LoadInChild(const MeasuredLoad& load, long& growthKiB) {
   const test::ScratchDir dir;
-  const std::filesystem::path report = dir / "report";
+  test::WriteWholeFile(dir / "input", load.file());
   const test::ProgramRun run =
       test::RunProgram(PathFromUtf8(ExecutablePath()), {std::string("--gtest_filter=") + kChildTest},
-                       {{kLoadVariable, what}, {kReportVariable, Utf8FromPath(report)}});
-  if (run.Status != 0 || !std::filesystem::exists(report))
+                       {{kLoadVariable, load.what}, {kFolderVariable, Utf8FromPath(dir.Path())}});
+  if (run.Status != 0 || !std::filesystem::exists(dir / "report"))
     throw std::runtime_error("the child process failed: " + run.Output + run.Errors);
-  const Bytes bytes = test::ReadWholeFile(report);
+  const Bytes bytes = test::ReadWholeFile(dir / "report");
   const std::string text(bytes.begin(), bytes.end());
   const auto newline = text.find('\n');
   growthKiB = std::stol(text.substr(0, newline));
@@ -123,27 +128,28 @@ std::string LoadInChild(const std::string& what, long& growthKiB) {
 // The child's side; skipped unless this program was started for a load.
 TEST(ReadLimitsChild, Run) {
   const char* what = std::getenv(kLoadVariable);
-  const char* report = std::getenv(kReportVariable);
-  if (what == nullptr || report == nullptr) GTEST_SKIP() << "runs only in the child process of a measurement";
+  const char* folder = std::getenv(kFolderVariable);
+  if (what == nullptr || folder == nullptr) GTEST_SKIP() << "runs only in the child process of a measurement";
   const auto& loads = MeasuredLoads();
   const auto load = std::find_if(loads.begin(), loads.end(), [&](const MeasuredLoad& l) { return l.what == what; });
   ASSERT_NE(load, loads.end()) << what;
+  const Bytes file = test::ReadWholeFile(PathFromUtf8(folder) / "input");
   std::string message;
   const test::PeakMemoryGrowth growth;
   try {
-    load->load();
+    load->load(file);
   } catch (const std::exception& e) {
     message = e.what();
   }
   const std::string text = std::to_string(growth.KiB()) + "\n" + message;
-  test::WriteWholeFile(PathFromUtf8(report), Bytes(text.begin(), text.end()));
+  test::WriteWholeFile(PathFromUtf8(folder) / "report", Bytes(text.begin(), text.end()));
 }
 
 TEST(ReadLimits, ThirtyThousandSquaredClaimsInAFewBytesStaySmall) {
   for (const MeasuredLoad& c : MeasuredLoads()) {
     if (!c.hostile) continue;
     long growthKiB = -1;
-    const std::string message = LoadInChild(c.what, growthKiB);
+    const std::string message = LoadInChild(c, growthKiB);
     EXPECT_EQ(message, c.message) << c.what;
     ASSERT_GE(growthKiB, 0) << "the peak memory could not be measured";
     EXPECT_LT(growthKiB, kPeakGrowthLimitKiB) << c.what;
@@ -197,7 +203,7 @@ TEST(ReadLimits, TheMeasurementSeesARealPicturesBitmap) {
   const MeasuredLoad& real = MeasuredLoads().back();
   ASSERT_FALSE(real.hostile);
   long growthKiB = -1;
-  EXPECT_EQ(LoadInChild(real.what, growthKiB), real.message);
+  EXPECT_EQ(LoadInChild(real, growthKiB), real.message);
   EXPECT_GT(growthKiB, 16000000 / 1024);
   std::cout << "peak growth " << growthKiB << " KiB: " << real.what << '\n';
 }

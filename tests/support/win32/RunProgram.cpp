@@ -99,13 +99,15 @@ ProgramRun RunProgram(const std::filesystem::path& program, const std::vector<st
   const OwnedHandle process(started.hProcess);
   const OwnedHandle thread(started.hThread);
 
-  ::WaitForSingleObject(process.get(), INFINITE);
-  DWORD code = 0;
-  ::GetExitCodeProcess(process.get(), &code);
-  ProgramRun run;
   // Exit codes from 0xC0000000 on are the system's status for a process
-  // ended by an exception or by another process.
-  run.Status = code >= 0xC0000000u ? -1 : static_cast<int>(code);
+  // ended by an exception or by another process. A Linux program that wine
+  // starts gives a handle that can be neither waited on nor asked (see
+  // HostProgram.h).
+  DWORD code = 0;
+  const bool ended = ::WaitForSingleObject(process.get(), INFINITE) == WAIT_OBJECT_0 &&
+                     ::GetExitCodeProcess(process.get(), &code) != 0;
+  ProgramRun run;
+  run.Status = !ended || code >= 0xC0000000u ? -1 : static_cast<int>(code);
   run.Output = WrittenThrough(output.get());
   run.Errors = WrittenThrough(errors.get());
   return run;
