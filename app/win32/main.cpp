@@ -13,10 +13,10 @@
 #include "app/core/CommandLine.h"
 #include "app/core/ProgramHelp.h"
 #include "app/core/SettingsStore.h"
-#include "app/win32/CommandLineArguments.h"
 #include "app/win32/ConsoleOutput.h"
 #include "app/win32/Unit1.h"
 #include "platform/io/ExecutablePath.h"
+#include "platform/io/ProgramArguments.h"
 #include "platform/io/TemporaryFileRegistry.h"
 
 namespace {
@@ -34,7 +34,9 @@ int RunWindow(const std::vector<std::string>& paths) {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   talvo::RemoveTemporaryFilesOnTermination();
-  const talvo::CommandLine line = talvo::ParseCommandLine(talvo::win32::ProgramArguments());
+  // wWinMain has no narrow arguments to pass: on Windows they come from the
+  // wide command line.
+  const talvo::CommandLine line = talvo::ParseCommandLine(talvo::ProgramArguments(0, nullptr));
   if (line.action == talvo::CommandLine::Action::Window) return RunWindow(line.paths);
 
   talvo::win32::ConsoleOutput console;

@@ -15,6 +15,8 @@
 #include "platform/image/Bitmap.h"
 #include "platform/image/ImageSize.h"
 #include "platform/io/Stream.h"
+#include "platform/io/Utf8Path.h"
+#include "support/HostProgram.h"
 #include "support/TestSupport.h"
 
 namespace talvo {
@@ -144,11 +146,9 @@ TEST(BmpRoundTrip, EmptyBitmapsKeepTheirFormat) {
 // ImageMagick, an independent decoder, reads the writer's files to the
 // colours the bitmap shows.
 TEST(BmpRoundTrip, ImageMagickReadsTheWrittenFiles) {
-#ifdef _WIN32
-  GTEST_SKIP() << "ImageMagick is a Linux program, which a Windows program under wine cannot start";
-#endif
-  const char* convert = "/usr/bin/convert";
-  if (!std::filesystem::exists(convert)) GTEST_SKIP() << "ImageMagick is not installed";
+  if (const std::string why = test::HostProgramsUnavailable(); !why.empty()) GTEST_SKIP() << why;
+  const std::string convert = "/usr/bin/convert";
+  if (!test::HostProgramInstalled(convert)) GTEST_SKIP() << "ImageMagick is not installed";
   test::ScratchDir scratch;
   unsigned seed = 100;
   for (const Shape& s : kShapes) {
@@ -156,10 +156,10 @@ TEST(BmpRoundTrip, ImageMagickReadsTheWrittenFiles) {
     const auto bitmap = RandomBitmap(s, seed++);
     const auto bmpPath = scratch / "written.bmp";
     const auto rgbPath = scratch / "decoded.rgb";
-    bitmap->SaveToFile(bmpPath.string());
-    const std::string command =
-        std::string(convert) + " '" + bmpPath.string() + "' -depth 8 'rgb:" + rgbPath.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    bitmap->SaveToFile(Utf8FromPath(bmpPath));
+    const test::ProgramRun run =
+        test::RunHostProgram(convert, {test::HostPath(bmpPath), "-depth", "8", "rgb:" + test::HostPath(rgbPath)});
+    ASSERT_EQ(run.Status, 0) << run.Errors;
     const auto rgb = test::ReadWholeFile(rgbPath);
     ASSERT_EQ(rgb.size(), static_cast<std::size_t>(s.width) * s.height * 3);
     for (int y = 0; y < s.height; ++y)

@@ -1,15 +1,13 @@
 // talvo-png info and decode, run as a program.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "platform/bmp/Bmp.h"
+#include "platform/io/Utf8Path.h"
 #include "png/PngMessages.h"
+#include "support/RunProgram.h"
 #include "support/TestSupport.h"
 #include "support/png/PngBuilder.h"
 
@@ -17,36 +15,18 @@ namespace talvo {
 namespace {
 
 using test::Bytes;
+using test::NativeLineEnds;
 using test::PngBuilder;
+using test::ProgramRun;
 using test::RawRows;
 
-struct RunResult {
-  int status = -1;
-  std::string output;
-  std::string errors;
-};
+std::string Arg(const std::filesystem::path& path) { return Utf8FromPath(path); }
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
-
-std::string Slurp(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-RunResult RunTool(const std::string& arguments, const test::ScratchDir& dir) {
-  const auto out = dir / "stdout.txt";
-  const auto err = dir / "stderr.txt";
-  const std::string command =
-      std::string("'") + TALVO_PNG_TOOL + "' " + arguments + " >" + Quoted(out) + " 2>" + Quoted(err);
-  const int raw = std::system(command.c_str());
-  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Slurp(out), Slurp(err)};
-}
+ProgramRun RunTool(const std::vector<std::string>& arguments) { return test::RunProgram(TALVO_PNG_TOOL, arguments); }
 
 std::unique_ptr<TBitmap> LoadBmp(const std::filesystem::path& path) {
   auto bitmap = std::make_unique<TBitmap>();
-  TFileStream stream(path.string(), TFileStream::Mode::OpenRead);
+  TFileStream stream(Utf8FromPath(path), TFileStream::Mode::OpenRead);
   ReadBmp(stream, *bitmap);
   return bitmap;
 }
@@ -68,34 +48,35 @@ Bytes MaskedPalette() {
 TEST(InfoCommand, PrintsThePropertiesAsKeyValueLines) {
   test::ScratchDir dir;
   test::WriteWholeFile(dir / "in.png", MaskedPalette());
-  const RunResult result = RunTool("info " + Quoted(dir / "in.png"), dir);
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.errors, "");
-  EXPECT_EQ(result.output,
-            "width=3\nheight=2\nbitdepth=4\ncolortype=3\ninterlace=0\nhasalpha=1\ntransparent=none\n"
-            "background=0x01000001\ngamma=0.45455\ncomment=a\\nb\\r\\n\n");
+  const ProgramRun result = RunTool({"info", Arg(dir / "in.png")});
+  EXPECT_EQ(result.Status, 0);
+  EXPECT_EQ(result.Errors, "");
+  EXPECT_EQ(result.Output,
+            NativeLineEnds("width=3\nheight=2\nbitdepth=4\ncolortype=3\ninterlace=0\nhasalpha=1\ntransparent=none\n"
+                           "background=0x01000001\ngamma=0.45455\ncomment=a\\nb\\r\\n\n"));
 
   test::WriteWholeFile(dir / "rgba.png",
                        PngBuilder().Header(1, 1, 16, 6, 1).ImageData(RawRows({Bytes(8, 1)})).End().bytes);
-  EXPECT_EQ(RunTool("info " + Quoted(dir / "rgba.png"), dir).output,
-            "width=1\nheight=1\nbitdepth=48\ncolortype=6\ninterlace=1\nhasalpha=1\ntransparent=none\n"
-            "background=none\ngamma=0\ncomment=\n");
+  EXPECT_EQ(RunTool({"info", Arg(dir / "rgba.png")}).Output,
+            NativeLineEnds("width=1\nheight=1\nbitdepth=48\ncolortype=6\ninterlace=1\nhasalpha=1\ntransparent=none\n"
+                           "background=none\ngamma=0\ncomment=\n"));
 
   // Too large to decode, but the header is reported.
   test::WriteWholeFile(dir / "huge.png",
                        PngBuilder().Header(50000, 50000, 8, 2).ImageData(RawRows({Bytes(3, 1)})).End().bytes);
-  const RunResult huge = RunTool("info " + Quoted(dir / "huge.png"), dir);
-  EXPECT_EQ(huge.errors, "");
-  EXPECT_EQ(huge.output.substr(0, huge.output.find("interlace")),
-            "width=50000\nheight=50000\nbitdepth=24\ncolortype=2\n");
+  const ProgramRun huge = RunTool({"info", Arg(dir / "huge.png")});
+  EXPECT_EQ(huge.Errors, "");
+  EXPECT_EQ(huge.Output.substr(0, huge.Output.find("interlace")),
+            NativeLineEnds("width=50000\nheight=50000\nbitdepth=24\ncolortype=2\n"));
 }
 
 TEST(DecodeCommand, WritesTheBitmapInItsOwnFormatAndTheMask) {
   test::ScratchDir dir;
   test::WriteWholeFile(dir / "in.png", MaskedPalette());
-  const RunResult result = RunTool(
-      "decode " + Quoted(dir / "in.png") + " " + Quoted(dir / "out.bmp") + " --mask " + Quoted(dir / "mask.bmp"), dir);
-  ASSERT_EQ(result.status, 0) << result.errors;
+  const ProgramRun result =
+      RunTool({"decode", Arg(dir / "in.png"), Arg(dir / "out.bmp"), "--mask", Arg(dir / "mask.bmp")});
+  ASSERT_EQ(result.Status, 0) << result.Errors;
+  EXPECT_EQ(result.Output, "");
   TDUVOZA expected;
   test::Decode(MaskedPalette(), expected);
   const auto image = LoadBmp(dir / "out.bmp");
@@ -121,28 +102,79 @@ TEST(DecodeCommand, FailuresPrintOneLineAndLeaveNoFile) {
   test::WriteWholeFile(dir / "good.png", MaskedPalette());
   test::WriteWholeFile(dir / "file", Bytes{1});
   struct Case {
-    std::string arguments;
+    std::vector<std::string> arguments;
     std::string message;
   };
   const Case cases[] = {
-      {"decode " + Quoted(dir / "corrupt.png") + " " + Quoted(dir / "out.bmp"), messages::kPngNotPngFormat},
-      {"decode " + Quoted(dir / "empty.png") + " " + Quoted(dir / "out.bmp"), "PNG LoadStream: No Image Data"},
+      {{"decode", Arg(dir / "corrupt.png"), Arg(dir / "out.bmp")}, messages::kPngNotPngFormat},
+      {{"decode", Arg(dir / "empty.png"), Arg(dir / "out.bmp")}, "PNG LoadStream: No Image Data"},
       // The mask cannot be written (its folder is a file): the image goes too.
-      {"decode " + Quoted(dir / "good.png") + " " + Quoted(dir / "out.bmp") + " --mask " +
-           Quoted(dir / "file" / "m.bmp"),
-       ""},
-      {"info " + Quoted(dir / "corrupt.png"), messages::kPngNotPngFormat},
+      {{"decode", Arg(dir / "good.png"), Arg(dir / "out.bmp"), "--mask", Arg(dir / "file" / "m.bmp")}, ""},
+      {{"info", Arg(dir / "corrupt.png")}, messages::kPngNotPngFormat},
   };
   for (const auto& c : cases) {
-    const RunResult result = RunTool(c.arguments, dir);
-    EXPECT_EQ(result.status, 1) << c.arguments;
-    EXPECT_EQ(std::count(result.errors.begin(), result.errors.end(), '\n'), 1) << result.errors;
+    SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+    const ProgramRun result = RunTool(c.arguments);
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(std::count(result.Errors.begin(), result.Errors.end(), '\n'), 1) << result.Errors;
     if (!c.message.empty()) {
-      EXPECT_EQ(result.errors, c.message + "\n");
+      EXPECT_EQ(result.Errors, NativeLineEnds(c.message + "\n"));
     }
-    EXPECT_FALSE(std::filesystem::exists(dir / "out.bmp")) << c.arguments;
-    EXPECT_EQ(result.output, "");
+    EXPECT_FALSE(std::filesystem::exists(dir / "out.bmp"));
+    EXPECT_EQ(result.Output, "");
   }
+}
+
+// Each argument arrives as one, exactly as given: the tool's message names the
+// file it could not open. Quotes, backslashes before a quote or at the end,
+// white space and an empty argument are where a command line's quoting goes
+// wrong.
+TEST(InfoCommand, ArgumentsArriveExactlyAsGiven) {
+  test::ScratchDir dir;
+  const std::string folder = Arg(dir.Path()) + "/";
+  const std::string arguments[] = {
+      "",
+      folder + "two  spaces",
+      folder + "a \"quoted\" name",
+      folder + "back\\slashes\\\\\"quote",
+      folder + "ends with backslashes\\\\",
+      folder + "tab\tand\nnewline",
+      folder + "写真 𠮷\\",
+  };
+  for (const std::string& argument : arguments) {
+    SCOPED_TRACE(argument);
+    const ProgramRun result = RunTool({"info", argument});
+    EXPECT_EQ(result.Status, 1);
+    EXPECT_EQ(result.Errors.rfind(NativeLineEnds("Cannot open file \"" + argument + "\". "), 0), 0u) << result.Errors;
+  }
+}
+
+// Names reach the tool intact from the command line and reach the file system
+// intact from the tool: Japanese text (one character beyond the Japanese code
+// page, outside the 16-bit range), spaces, and a folder of such a name.
+TEST(DecodeCommand, JapaneseNamesWithSpacesReachTheFileSystem) {
+  test::ScratchDir dir;
+  const std::filesystem::path folder = dir.Path() / u8"写真 フォルダ";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path input = folder / u8"ｶﾞｰﾃﾞﾝ・風景① 𠮷.png";
+  test::WriteWholeFile(input, MaskedPalette());
+
+  const ProgramRun info = RunTool({"info", Arg(input)});
+  EXPECT_EQ(info.Status, 0) << info.Errors;
+  EXPECT_EQ(info.Output.substr(0, info.Output.find("height")), NativeLineEnds("width=3\n"));
+
+  const std::filesystem::path output = folder / u8"出力 𠮷.bmp";
+  const std::filesystem::path mask = folder / u8"マスク①.bmp";
+  const ProgramRun decode = RunTool({"decode", Arg(input), Arg(output), "--mask", Arg(mask)});
+  ASSERT_EQ(decode.Status, 0) << decode.Errors;
+  EXPECT_EQ(LoadBmp(output)->PixelFormat(), TPixelFormat::pf4bit);
+  EXPECT_EQ(LoadBmp(mask)->PixelFormat(), TPixelFormat::pf8bit);
+
+  // A message naming a file names it in UTF-8, whatever the system's code page.
+  const std::filesystem::path missing = folder / u8"無い 𠮷.png";
+  const ProgramRun failed = RunTool({"info", Arg(missing)});
+  EXPECT_EQ(failed.Status, 1);
+  EXPECT_NE(failed.Errors.find("\"" + Arg(missing) + "\""), std::string::npos) << failed.Errors;
 }
 
 }  // namespace

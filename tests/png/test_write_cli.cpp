@@ -1,43 +1,37 @@
 // talvo-png encode, run as a program on BMP files written by the platform.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
+#include "platform/io/Utf8Path.h"
+#include "support/RunProgram.h"
 #include "test_write_support.h"
 
 namespace talvo::test {
 namespace {
 
-struct RunResult {
-  int status = -1;
-  std::string errors;
-};
+using Arguments = std::vector<std::string>;
 
-RunResult RunEncode(const std::string& arguments, const ScratchDir& dir) {
-  const auto errors = dir / "stderr.txt";
-  const std::string command =
-      std::string("'") + TALVO_PNG_TOOL + "' encode " + arguments + " 2>'" + errors.string() + "'";
-  const int raw = std::system(command.c_str());
-  RunResult result;
-  result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  std::ifstream in(errors);
-  std::stringstream text;
-  text << in.rdbuf();
-  result.errors = text.str();
-  return result;
+ProgramRun RunEncode(const Arguments& arguments) {
+  Arguments command{"encode"};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  return RunProgram(TALVO_PNG_TOOL, command);
 }
 
-std::string Quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+std::string Arg(const std::filesystem::path& path) { return Utf8FromPath(path); }
+
+Arguments Joined(Arguments first, const Arguments& second) {
+  first.insert(first.end(), second.begin(), second.end());
+  return first;
+}
 
 class EncodeCommand : public ::testing::Test {
  protected:
   void SetUp() override {
     image_ = RandomBitmap(TPixelFormat::pf24bit, 37, 21, 5);
-    image_->SaveToFile((dir_ / "in.bmp").string());
+    image_->SaveToFile(Arg(dir_ / "in.bmp"));
     mask_ = RandomMask(37, 21, 6);
-    mask_->SaveToFile((dir_ / "mask.bmp").string());
+    mask_->SaveToFile(Arg(dir_ / "mask.bmp"));
   }
   ScratchDir dir_;
   std::unique_ptr<TBitmap> image_;
@@ -46,26 +40,27 @@ class EncodeCommand : public ::testing::Test {
 
 TEST_F(EncodeCommand, WritesThePictureWithTheGivenOptions) {
   struct Case {
-    std::string options;
+    Arguments options;
     int colorType;
     int interlace;
     int filterType;  // every row, or -1 when adaptive
     int idatSize;    // every IDAT but the last, or 0 for one chunk
   };
   const Case cases[] = {
-      {"", 2, 0, 0, 0},
-      {"--level 0 --filter 3 --idat-size 256", 2, 0, 2, 256},
-      {"--interlace --filter 5", 2, 1, 4, 0},
-      {"--gray", 0, 0, 0, 0},
-      {"--mask " + Quoted(dir_ / "mask.bmp"), 6, 0, 0, 0},
-      {"--gray --mask " + Quoted(dir_ / "mask.bmp") + " --filter 0 --level 9", 4, 0, -1, 0},
+      {{}, 2, 0, 0, 0},
+      {{"--level", "0", "--filter", "3", "--idat-size", "256"}, 2, 0, 2, 256},
+      {{"--interlace", "--filter", "5"}, 2, 1, 4, 0},
+      {{"--gray"}, 0, 0, 0, 0},
+      {{"--mask", Arg(dir_ / "mask.bmp")}, 6, 0, 0, 0},
+      {{"--gray", "--mask", Arg(dir_ / "mask.bmp"), "--filter", "0", "--level", "9"}, 4, 0, -1, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.options);
+    SCOPED_TRACE(testing::PrintToString(c.options));
     const auto out = dir_ / "out.png";
-    const RunResult run = RunEncode(Quoted(dir_ / "in.bmp") + " " + Quoted(out) + " " + c.options, dir_);
-    ASSERT_EQ(run.status, 0) << run.errors;
-    EXPECT_EQ(run.errors, "");
+    const ProgramRun run = RunEncode(Joined({Arg(dir_ / "in.bmp"), Arg(out)}, c.options));
+    ASSERT_EQ(run.Status, 0) << run.Errors;
+    EXPECT_EQ(run.Errors, "");
+    EXPECT_EQ(run.Output, "");
     const auto file = ReadWholeFile(out);
     EXPECT_EQ(PngcheckComplaint(file), "");
     const auto chunks = ParseChunks(file);
@@ -101,38 +96,55 @@ TEST_F(EncodeCommand, WritesThePictureWithTheGivenOptions) {
 
 TEST_F(EncodeCommand, FailuresPrintOneLineAndLeaveNoFile) {
   struct Case {
-    std::string arguments;
+    Arguments arguments;
     std::string message;  // exact line, or empty for "any single line"
     int status = 1;       // 2 for a command line the tool cannot use
   };
   const auto out = dir_ / "out.png";
   const Case cases[] = {
-      {Quoted(dir_ / "in.bmp") + " " + Quoted(out) + " --idat-size 255",
+      {{Arg(dir_ / "in.bmp"), Arg(out), "--idat-size", "255"}, "Write PNG Param: Err IDAT Size(min:256  max:100000)\n"},
+      {{Arg(dir_ / "in.bmp"), Arg(out), "--idat-size", "100001"},
        "Write PNG Param: Err IDAT Size(min:256  max:100000)\n"},
-      {Quoted(dir_ / "in.bmp") + " " + Quoted(out) + " --idat-size 100001",
-       "Write PNG Param: Err IDAT Size(min:256  max:100000)\n"},
-      {Quoted(dir_ / "missing.bmp") + " " + Quoted(out), ""},
-      {Quoted(dir_ / "in.bmp") + " " + Quoted(dir_ / "in.bmp" / "below-a-file.png"), ""},
-      {Quoted(dir_ / "in.bmp") + " " + Quoted(out) + " --filter 6", "", 2},
-      {Quoted(dir_ / "in.bmp"), "", 2},
+      {{Arg(dir_ / "missing.bmp"), Arg(out)}, ""},
+      {{Arg(dir_ / "in.bmp"), Arg(dir_ / "in.bmp" / "below-a-file.png")}, ""},
+      {{Arg(dir_ / "in.bmp"), Arg(out), "--filter", "6"}, "", 2},
+      {{Arg(dir_ / "in.bmp")}, "", 2},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.arguments);
-    const RunResult run = RunEncode(c.arguments, dir_);
-    EXPECT_EQ(run.status, c.status);
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    const ProgramRun run = RunEncode(c.arguments);
+    EXPECT_EQ(run.Status, c.status);
     if (!c.message.empty()) {
-      EXPECT_EQ(run.errors, c.message);
+      EXPECT_EQ(run.Errors, NativeLineEnds(c.message));
     }
-    EXPECT_EQ(std::count(run.errors.begin(), run.errors.end(), '\n'), 1);
+    EXPECT_EQ(std::count(run.Errors.begin(), run.Errors.end(), '\n'), 1);
+    EXPECT_EQ(run.Output, "");
     EXPECT_FALSE(std::filesystem::exists(out));
   }
-  // Nothing but the fixtures and the captured errors remain in the folder.
+  // Nothing but the fixtures remains in the folder.
   int entries = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) {
     (void)entry;
     ++entries;
   }
-  EXPECT_EQ(entries, 3);
+  EXPECT_EQ(entries, 2);
+}
+
+// Japanese names (one character beyond the Japanese code page) and spaces, in
+// every path the command takes.
+TEST_F(EncodeCommand, JapaneseNamesWithSpacesReachTheFileSystem) {
+  const std::filesystem::path folder = dir_.Path() / u8"画像 フォルダ";
+  std::filesystem::create_directory(folder);
+  const std::filesystem::path input = folder / u8"ｶﾞｰﾃﾞﾝ・風景① 𠮷.bmp";
+  const std::filesystem::path mask = folder / u8"マスク 𠮷.bmp";
+  const std::filesystem::path output = folder / u8"出力①.png";
+  std::filesystem::copy_file(dir_.Path() / "in.bmp", input);
+  std::filesystem::copy_file(dir_.Path() / "mask.bmp", mask);
+  const ProgramRun run = RunEncode({Arg(input), Arg(output), "--mask", Arg(mask)});
+  ASSERT_EQ(run.Status, 0) << run.Errors;
+  const DecodedPng decoded = DecodeWithLibpng(ReadWholeFile(output));
+  EXPECT_EQ(decoded.error, "");
+  EXPECT_EQ(decoded.colorType, 6);
 }
 
 }  // namespace

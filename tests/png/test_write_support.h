@@ -3,7 +3,6 @@
 // with pngcheck, and seeded random bitmaps. The chunk walker and libpng come
 // from the shared support library.
 #include <cstdint>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include "platform/image/Bitmap.h"
 #include "png/PngFormat.h"
 #include "png/write/PngWriteStream.h"
+#include "support/HostProgram.h"
 #include "support/TestSupport.h"
 #include "support/png/LibpngDecoder.h"
 #include "support/png/PngChunks.h"
@@ -30,30 +30,20 @@ inline std::vector<std::uint8_t> Encode(TBitmap& bitmap, const std::function<voi
   return out.TakeBytes();
 }
 
-#ifdef _WIN32
-// pngcheck is a Linux program, which a Windows program under wine cannot
-// start: libpng, built for Windows, checks the file in-process (CRCs
-// included) and its message is the complaint.
-inline std::string PngcheckComplaint(const std::vector<std::uint8_t>& file) { return DecodeWithLibpng(file).error; }
-#else
-// pngcheck's verdict on a file: empty when it passes, else its output.
+// pngcheck's verdict on a file: empty when it passes, else its output. Where
+// the host's programs cannot be started (on Windows itself), libpng, built for
+// Windows, checks the file in-process (CRCs included) and its message is the
+// complaint.
 inline std::string PngcheckComplaint(const std::vector<std::uint8_t>& file) {
+  if (!HostProgramsUnavailable().empty()) return DecodeWithLibpng(file).error;
   const ScratchDir dir;
   const std::filesystem::path path = dir / "checked.png";
   WriteWholeFile(path, file);
-  std::string output;
-  if (FILE* pipe = ::popen(("pngcheck -q '" + path.string() + "' 2>&1").c_str(), "r")) {
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    const int status = ::pclose(pipe);
-    if (status != 0 && output.empty()) output = "pngcheck failed with status " + std::to_string(status);
-    if (status == 0) output.clear();
-  } else {
-    output = "pngcheck could not be started";
-  }
-  return output;
+  const ProgramRun run = RunHostProgram("/usr/bin/pngcheck", {"-q", HostPath(path)});
+  if (run.Status == 0) return "";
+  const std::string output = run.Output + run.Errors;
+  return output.empty() ? "pngcheck failed with status " + std::to_string(run.Status) : output;
 }
-#endif
 
 // A bitmap of the given format whose every row byte comes from a seeded generator.
 inline std::unique_ptr<TBitmap> RandomBitmap(TPixelFormat format, int width, int height, unsigned seed) {

@@ -1,7 +1,9 @@
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Commands.h"
+#include "platform/io/ProgramArguments.h"
 #include "platform/io/TemporaryFileRegistry.h"
 
 namespace {
@@ -56,11 +58,12 @@ constexpr const char* kHelpDetails =
 int main(int argc, char** argv) {
   talvo::RemoveTemporaryFilesOnTermination();
   talvo::IgnoreFileSizeLimitSignal();
-  if (argc < 2) {
+  const std::vector<std::string> arguments = talvo::ProgramArguments(argc, argv);
+  if (arguments.empty()) {
     std::fputs(kUsageLine, stderr);
     return talvo::tool::kUsageErrorStatus;
   }
-  const std::string command = argv[1];
+  const std::string& command = arguments.front();
   if (command == "--help" || command == "-h") {
     std::fputs(kUsage, stdout);
     std::fputs(kHelpDetails, stdout);
@@ -70,7 +73,7 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", kProgramName, TALVO_PROJECT_VERSION);
     return 0;
   }
-  const talvo::tool::Arguments args(argv + 2, argv + argc);
+  const talvo::tool::Arguments args(arguments.begin() + 1, arguments.end());
   if (command == "info") return talvo::tool::RunInfo(args);
   if (command == "decode") return talvo::tool::RunDecode(args);
   if (command == "encode") return talvo::tool::RunEncode(args);

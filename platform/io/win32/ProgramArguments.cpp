@@ -1,4 +1,4 @@
-#include "app/win32/CommandLineArguments.h"
+#include "platform/io/ProgramArguments.h"
 
 // windows.h first: the other system headers need its types.
 // clang-format off
@@ -10,7 +10,7 @@
 
 #include "platform/io/win32/WideText.h"
 
-namespace talvo::win32 {
+namespace talvo {
 
 namespace {
 struct FreeLocal {
@@ -18,7 +18,7 @@ struct FreeLocal {
 };
 }  // namespace
 
-std::vector<std::string> ProgramArguments() {
+std::vector<std::string> ProgramArguments(int, const char* const*) {
   int count = 0;
   const std::unique_ptr<wchar_t*, FreeLocal> arguments(::CommandLineToArgvW(::GetCommandLineW(), &count));
   std::vector<std::string> result;
@@ -26,4 +26,4 @@ std::vector<std::string> ProgramArguments() {
   return result;
 }
 
-}  // namespace talvo::win32
+}  // namespace talvo
