@@ -4,9 +4,16 @@
 # JPEG and as PNG in --batch mode, with the same INI file beside each copy.
 # Runs are interleaved (Linux JPEG, Windows JPEG, Linux PNG, Windows PNG, and
 # again); each figure is the median of the runs, and the ratio is Windows time
-# over Linux time (target: at most 1.3). Wine's start-up is part of the
-# Windows process and so of its time. The table replaces the section between
-# its markers in docs/performance.md (appended when missing).
+# over Linux time (target: at most 1.3). The fastest run of each side is shown
+# as well: on a machine shared with other work the medians swing from one run
+# of the bench to the next, while the fastest runs stay close to the cost of
+# the work itself. Wine's start-up is part of the
+# Windows process and so of its time; two empty programs built here show how
+# much of it is wine's own: one that only calls kernel32, and one that also
+# makes a GDI memory DC, as the stamp's text engine does, for which wine
+# connects to the desktop (and, with no desktop running, starts explorer.exe
+# every time). The table replaces the section between its markers in
+# docs/performance.md (appended when missing).
 #
 #   bench/windows-vs-linux.sh [RUNS]
 # Uses build/release and build/windows (built here when missing), and
@@ -39,6 +46,25 @@ if [ ! -s "$picture" ]; then
   picture_kind="4000x3000 ImageMagick plasma picture"
   convert -seed 7 -size 4000x3000 plasma:fractal -type TrueColor BMP3:"$picture"
 fi
+
+# Wine's floors: the least a process costs, and the least one that draws
+# text with GDI costs.
+floor_source=$scratch/floor.c
+cat >"$floor_source" <<'SOURCE'
+#include <windows.h>
+void __stdcall start(void) {
+#ifdef MEMORY_DC
+  DeleteDC(CreateCompatibleDC(NULL));
+#endif
+  ExitProcess(0);
+}
+SOURCE
+floor_build() {
+  x86_64-w64-mingw32-gcc-posix -O2 -nostdlib -nostartfiles -Wl,-e,start -Wl,--subsystem,console "$@" \
+    "$floor_source" -lgdi32 -lkernel32
+}
+floor_build -o "$scratch/empty.exe"
+floor_build -DMEMORY_DC -o "$scratch/memory-dc.exe"
 
 mkdir "$scratch/linux" "$scratch/windows"
 cp "$linux_program" "$scratch/linux/talvo-image-tool"
@@ -75,9 +101,12 @@ for ((run = 0; run < runs; run++)); do
   done
   times[linuxstart]+="$(QT_QPA_PLATFORM=offscreen time_ms "$scratch/linux/talvo-image-tool" --version) "
   times[windowsstart]+="$(time_ms "$wine64" "$scratch/windows/talvo-image-tool.exe" --version) "
+  times[emptyexe]+="$(time_ms "$wine64" "$scratch/empty.exe") "
+  times[memorydc]+="$(time_ms "$wine64" "$scratch/memory-dc.exe") "
 done
 
 median_of() { tr ' ' '\n' <<<"${times[$1]}" | grep . | median; }
+fastest_of() { tr ' ' '\n' <<<"${times[$1]}" | grep . | sort -n | head -n 1; }
 ratio() { awk -v l="$1" -v w="$2" 'BEGIN { printf "%.2f", (l > 0) ? w / l : 0 }'; }
 
 table=$scratch/table.md
@@ -91,18 +120,26 @@ table=$scratch/table.md
     "load average $(cut -d' ' -f1 /proc/loadavg) at the end; $(/usr/lib/wine/wine64 --version 2>/dev/null || echo wine)."
   echo "Picture: $picture_kind, 24-bit; whole processes, median of $runs runs each; quality 8."
   echo
-  echo "| run | Linux ms | Windows (wine) ms | Windows/Linux | within 1.3x | Windows/Linux less start-up |"
-  echo "|---|---:|---:|---:|---:|---:|"
+  echo "| run | Linux ms | Windows (wine) ms | Windows/Linux | within 1.3x | Windows/Linux less start-up |" \
+    "fastest Linux ms | fastest Windows ms | fastest Windows/Linux |"
+  echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
   ls=$(median_of linuxstart)
   ws=$(median_of windowsstart)
-  echo "| start-up alone (--version) | $ls | $ws | $(ratio "$ls" "$ws")x | | |"
+  lsf=$(fastest_of linuxstart)
+  wsf=$(fastest_of windowsstart)
+  echo "| start-up alone (--version) | $ls | $ws | $(ratio "$ls" "$ws")x | | | $lsf | $wsf | $(ratio "$lsf" "$wsf")x |"
+  echo "| wine's floor: empty program, kernel32 only | | $(median_of emptyexe) | | | | | $(fastest_of emptyexe) | |"
+  echo "| wine's floor: empty program making a GDI memory DC | | $(median_of memorydc) | | | |" \
+    "| $(fastest_of memorydc) | |"
   for format in 0 1; do
     name=$([ "$format" = 0 ] && echo "stamp and save as JPEG" || echo "stamp and save as PNG")
     l=$(median_of "linux$format")
     w=$(median_of "windows$format")
     r=$(ratio "$l" "$w")
     met=$(awk -v r="$r" 'BEGIN { print (r <= 1.3) ? "yes" : "NO" }')
-    echo "| $name | $l | $w | ${r}x | $met | $(ratio $((l - ls)) $((w - ws)))x |"
+    lf=$(fastest_of "linux$format")
+    wf=$(fastest_of "windows$format")
+    echo "| $name | $l | $w | ${r}x | $met | $(ratio $((l - ls)) $((w - ws)))x | $lf | $wf | $(ratio "$lf" "$wf")x |"
   done
   echo "<!-- windows-vs-linux:end -->"
 } >"$table"

@@ -2,7 +2,9 @@
 # Installs what the Windows build needs on Debian 12 and builds the libraries
 # that Debian does not package for MinGW: libjpeg-turbo (the program's JPEG
 # encoder), libpng (the tests' independent decoder) and GoogleTest, all static,
-# into build/windows-deps/ (or the folder given as the first argument).
+# into build/windows-deps/ (or the folder given as the first argument); and
+# zlib, which Debian does package for MinGW, but built the way Debian builds
+# the Linux zlib1g, as the MinGW package's build deflates about a third slower.
 # Idempotent: a library already built there is reused.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -88,6 +90,25 @@ cmake_build() {
   cmake --build "$build" -j "${TALVO_JOBS:-2}" >/dev/null
   cmake --install "$build" >/dev/null
 }
+
+# zlib from the source of Debian's Linux zlib1g, with that package's
+# optimisation flags (-O3, unaligned loads in the match search), so that both
+# programs run the same deflate code and write the same bytes. The prefix comes
+# before the MinGW system folder in the toolchain's search path.
+if [ ! -f "$prefix/lib/libz.a" ]; then
+  echo "Building zlib for Windows"
+  src=$(fetch_source zlib zlib)
+  build=$deps/build-zlib
+  rm -rf "$build"
+  mkdir -p "$build" "$prefix/lib" "$prefix/include"
+  for name in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate inftrees \
+    trees uncompr zutil; do
+    x86_64-w64-mingw32-gcc-posix -O3 -DUNALIGNED_OK -D_REENTRANT -c "$src/$name.c" -o "$build/$name.o"
+  done
+  x86_64-w64-mingw32-gcc-ar-posix rcs "$build/libz.a" "$build"/*.o
+  cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+  cp "$build/libz.a" "$prefix/lib/"
+fi
 
 if [ ! -f "$prefix/lib/libjpeg.a" ]; then
   echo "Building libjpeg-turbo for Windows"

@@ -1,0 +1,20 @@
+# Writes a module-definition file listing every function a MinGW import
+# library imports, for dlltool to make a delay-import library of the same DLL.
+#   cmake -DNM=<nm> -DIMPORT_LIB=<libfoo.a> -DDLL=<foo.dll> -DDEF=<out.def> -P ImportLibraryDef.cmake
+execute_process(COMMAND ${NM} ${IMPORT_LIB} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "${NM} cannot read ${IMPORT_LIB}")
+endif()
+string(REGEX MATCHALL "[0-9a-fA-F]+ I __imp_[A-Za-z0-9_@]+" entries "${symbols}")
+set(names)
+foreach(entry IN LISTS entries)
+  string(REGEX REPLACE ".* I __imp_" "" name "${entry}")
+  list(APPEND names ${name})
+endforeach()
+list(REMOVE_DUPLICATES names)
+list(SORT names)
+if(NOT names)
+  message(FATAL_ERROR "${IMPORT_LIB} imports no functions")
+endif()
+list(JOIN names "\n" body)
+file(WRITE ${DEF} "LIBRARY ${DLL}\nEXPORTS\n${body}\n")
