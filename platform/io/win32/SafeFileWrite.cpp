@@ -30,8 +30,21 @@ constexpr DWORD kReplaceRetryMilliseconds = 100;
   throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
 }
 
-// A file that is read-only by its attribute is kept as it is.
+// Whether the system reads target as a device (NUL, CON, COM1, and on most
+// versions also "nul.jpg" in any folder) or a named pipe: its full path then
+// lies in the device namespace.
+bool NamesADevice(const std::wstring& target) {
+  const DWORD length = ::GetFullPathNameW(target.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return false;
+  std::wstring full(length, L'\0');
+  full.resize(::GetFullPathNameW(target.c_str(), length, full.data(), nullptr));
+  return full.starts_with(L"\\\\.\\");
+}
+
+// Only a file on a disk is replaced, and only one that is not read-only by
+// its attribute; anything else is refused before a byte is written.
 void CheckReplaceable(const std::string& path, const std::wstring& target) {
+  if (NamesADevice(target)) FailCreate(path, "Not a regular file");
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) return;  // nothing there to keep
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) FailCreate(path, "Is a directory");
