@@ -24,18 +24,12 @@ std::wstring Variable(const wchar_t* name) {
   return value;
 }
 
-// Sets the role variables for the processes started while it lives; this
-// process itself never acts on them.
+// Sets the role for the processes started while it lives; this process
+// itself never acts on it.
 class RoleEnvironment {
  public:
-  RoleEnvironment(const std::wstring& role, const std::filesystem::path& path) {
-    ::SetEnvironmentVariableW(kRoleVariable, role.c_str());
-    ::SetEnvironmentVariableW(kPathVariable, path.wstring().c_str());
-  }
-  ~RoleEnvironment() {
-    ::SetEnvironmentVariableW(kRoleVariable, nullptr);
-    ::SetEnvironmentVariableW(kPathVariable, nullptr);
-  }
+  RoleEnvironment(const std::wstring& role, const std::filesystem::path& path) { PassRoleToChildren(role, path); }
+  ~RoleEnvironment() { PassRoleToChildren({}, {}); }
   RoleEnvironment(const RoleEnvironment&) = delete;
   RoleEnvironment& operator=(const RoleEnvironment&) = delete;
 };
@@ -72,6 +66,11 @@ std::optional<HelperRole> CurrentHelperRole() {
   const std::wstring name = Variable(kRoleVariable);
   if (name.empty()) return std::nullopt;
   return HelperRole{name, std::filesystem::path(Variable(kPathVariable))};
+}
+
+void PassRoleToChildren(const std::wstring& role, const std::filesystem::path& path) {
+  ::SetEnvironmentVariableW(kRoleVariable, role.empty() ? nullptr : role.c_str());
+  ::SetEnvironmentVariableW(kPathVariable, role.empty() ? nullptr : path.wstring().c_str());
 }
 
 HelperProcess::HelperProcess(const std::wstring& role, const std::filesystem::path& path, DWORD creationFlags) {

@@ -24,6 +24,9 @@ struct HelperRole {
 // The role this process was started in, or nothing when it runs as the suite.
 std::optional<HelperRole> CurrentHelperRole();
 
+// Gives the processes this one starts from now on the role (empty: none).
+void PassRoleToChildren(const std::wstring& role, const std::filesystem::path& path);
+
 class HelperProcess {
  public:
   // creationFlags as CreateProcessW takes them (CREATE_NEW_CONSOLE,
