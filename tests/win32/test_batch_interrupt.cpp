@@ -46,7 +46,7 @@ TEST_P(BatchInterruptTest, RemovesTheOutputInProgressAndKeepsTheOldOne) {
   const auto source = dir.Path() / u8"大きな写真.bmp";
   const auto output = dir.Path() / u8"大きな写真.jpg";
   std::uint32_t state = 1;
-  WriteWholeFile(source, MakeBmp(4000, 3000, 24, {}, [&](int, int) { return state = state * 1664525u + 1013904223u; }));
+  WriteWholeFile(source, MakeBmp(8000, 6000, 24, {}, [&](int, int) { return state = state * 1664525u + 1013904223u; }));
   WriteWholeFile(output, kOld);
   const std::wstring command =
       L"\"" + PathFromUtf8(TALVO_IMAGE_TOOL_PATH).wstring() + L"\" --batch \"" + source.wstring() + L"\"";
