@@ -10,7 +10,7 @@ namespace {
 constexpr const wchar_t* kRoleVariable = L"TALVO_TEST_HELPER_ROLE";
 constexpr const wchar_t* kPathVariable = L"TALVO_TEST_HELPER_PATH";
 constexpr const wchar_t* kHelperFilter = L"--gtest_filter=HelperRole.Run";
-constexpr std::chrono::milliseconds kPollInterval{50};
+constexpr std::chrono::milliseconds kPollInterval{10};
 
 std::wstring ThisProgram() {
   std::wstring path(32768, L'\0');
