@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "support/BmpFiles.h"
 #include "support/TestSupport.h"
 #include "support/win32/HelperProcess.h"
+#include "support/win32/PipeServer.h"
 
 // Last: windows.h defines CF_BITMAP and its kin, which the pictures' headers
 // name, as macros.
@@ -116,18 +116,15 @@ bool ConversionFails(const std::string& source, int format = 0) {
 // waiting on a console, a port or a pipe's other end, and creates nothing.
 TEST(NoLostDataOnWindows, AnInputThatIsNoFileOnADiskFailsAtOnce) {
   ScratchDir dir;
-  const std::wstring pipeName = L"\\\\.\\pipe\\talvo-test-" + std::to_wstring(std::random_device()()) + L".bmp";
-  const HANDLE pipe =
-      ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0, nullptr);
-  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  const test::PipeServer pipe(L".bmp");
+  ASSERT_TRUE(pipe.Created());
   for (const std::filesystem::path& input :
-       {dir / "nul.bmp", dir / "con.bmp", dir / "com1.bmp", std::filesystem::path(pipeName), dir / "folder.bmp"}) {
+       {dir / "nul.bmp", dir / "con.bmp", dir / "com1.bmp", std::filesystem::path(pipe.Name()), dir / "folder.bmp"}) {
     if (input.filename() == L"folder.bmp") std::filesystem::create_directory(input);
     const std::vector<std::string> before = test::FileNamesIn(dir.Path());
     EXPECT_TRUE(ConversionFails(Utf8FromPath(input))) << Utf8FromPath(input);
     EXPECT_EQ(test::FileNamesIn(dir.Path()), before) << Utf8FromPath(input);
   }
-  ::CloseHandle(pipe);
 }
 
 TEST(NoLostDataOnWindows, AnOutputThatIsAFolderIsLeftAlone) {

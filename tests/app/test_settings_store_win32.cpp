@@ -9,7 +9,6 @@
 
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "platform/io/Utf8Path.h"
 #include "support/TestSupport.h"
 #include "support/win32/HelperProcess.h"
+#include "support/win32/PipeServer.h"
 
 namespace talvo {
 namespace {
@@ -70,13 +70,11 @@ TEST(SettingsOnWindows, AReadOnlyFileIsReadAndKept) {
 // written, and nothing created beside it.
 TEST(SettingsOnWindows, AnIniFileThatIsNoFileOnADiskReadsAsDefaultsAndIsNeverWritten) {
   ScratchDir dir;
-  const std::wstring pipeName = L"\\\\.\\pipe\\talvo-test-" + std::to_wstring(std::random_device()()) + L".ini";
-  const HANDLE pipe =
-      ::CreateNamedPipeW(pipeName.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0, nullptr);
-  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  const test::PipeServer pipe(L".ini");
+  ASSERT_TRUE(pipe.Created());
   std::filesystem::create_directory(dir / "folder.ini");
   for (const std::filesystem::path& ini :
-       {dir / "nul.ini", dir / "con.ini", std::filesystem::path(pipeName), dir / "folder.ini"}) {
+       {dir / "nul.ini", dir / "con.ini", std::filesystem::path(pipe.Name()), dir / "folder.ini"}) {
     const std::vector<std::string> before = test::FileNamesIn(dir.Path());
     KirrunSetting setting;
     setting.format = 1;
@@ -86,7 +84,6 @@ TEST(SettingsOnWindows, AnIniFileThatIsNoFileOnADiskReadsAsDefaultsAndIsNeverWri
     EXPECT_FALSE(SaveSettings(Utf8FromPath(ini), setting, WindowPosition{5, 6})) << Utf8FromPath(ini);
     EXPECT_EQ(test::FileNamesIn(dir.Path()), before) << Utf8FromPath(ini);
   }
-  ::CloseHandle(pipe);
 }
 
 // Where the settings go is only computed here: the user's real settings

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -17,9 +16,12 @@
 #include "platform/io/Stream.h"
 #include "platform/io/Utf8Path.h"
 #include "support/TestSupport.h"
+#include "support/win32/PipeServer.h"
 
 namespace talvo {
 namespace {
+
+using test::PipeServer;
 
 std::vector<std::wstring> NamesIn(const std::filesystem::path& folder) {
   std::vector<std::wstring> names;
@@ -27,26 +29,6 @@ std::vector<std::wstring> NamesIn(const std::filesystem::path& folder) {
   std::ranges::sort(names);
   return names;
 }
-
-// The server end of a named pipe, open for the test's length.
-class PipeServer {
- public:
-  PipeServer() : name_(L"\\\\.\\pipe\\talvo-test-" + std::to_wstring(std::random_device()())) {
-    handle_ =
-        ::CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_WAIT, 4, 4096, 4096, 0, nullptr);
-  }
-  ~PipeServer() {
-    if (handle_ != INVALID_HANDLE_VALUE) ::CloseHandle(handle_);
-  }
-  PipeServer(const PipeServer&) = delete;
-  PipeServer& operator=(const PipeServer&) = delete;
-  bool Created() const { return handle_ != INVALID_HANDLE_VALUE; }
-  const std::wstring& Name() const { return name_; }
-
- private:
-  std::wstring name_;
-  HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
 
 // A bare device name is resolved against the current folder, where a save
 // would put its temporary file: the scratch folder for the test's length.
