@@ -99,28 +99,43 @@ ProcessInItsOwnConsole::ProcessInItsOwnConsole(ConsoleEvent event, const std::ws
 }
 
 ProcessInItsOwnConsole::~ProcessInItsOwnConsole() {
-  if (process_ != nullptr) ::CloseHandle(process_);
+  if (process_ != nullptr) {
+    if (WaitForExit(0ms) == STILL_ACTIVE) {
+      ::TerminateProcess(process_, 1);
+      WaitForExit(5s);
+    }
+    ::CloseHandle(process_);
+  }
+  // The helper reports once the process has ended, then ends itself.
+  owner_->WaitForExit(5s);
+}
+
+DWORD ProcessInItsOwnConsole::WaitForExit(std::chrono::milliseconds limit) {
+  if (::WaitForSingleObject(process_, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return STILL_ACTIVE;
+  DWORD code = 0;
+  ::GetExitCodeProcess(process_, &code);
+  return code;
 }
 
 bool ProcessInItsOwnConsole::Started() {
   if (!owner_->Started()) return false;
   const std::optional<int> id = WaitForHelperResult(Beside(path_, L".process"));
   if (!id) return false;
-  process_ = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(*id));
+  process_ = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
+                           static_cast<DWORD>(*id));
   return process_ != nullptr;
 }
 
 ConsoleEventOutcome ProcessInItsOwnConsole::SendEventAndWait() {
   WriteHelperResult(Beside(path_, L".send"), 0);
-  const bool ended = ::WaitForSingleObject(process_, static_cast<DWORD>(kEndLimit.count())) == WAIT_OBJECT_0;
+  const DWORD code = WaitForExit(kEndLimit);
+  const bool ended = code != STILL_ACTIVE;
   // The owner may be gone with its console (closing it ends the processes in it).
-  const std::optional<int> result = WaitForHelperResult(path_, ended ? 3s : 10s);
+  const std::optional<int> result = WaitForHelperResult(path_, ended ? 3s : 0s);
   if (result && *result >= kNotSentBase)
     return {ConsoleEventOutcome::Kind::NotSent, static_cast<DWORD>(*result - kNotSentBase)};
   if (result == kNoWindow) return {ConsoleEventOutcome::Kind::NoWindowToClose};
   if (!ended) return {ConsoleEventOutcome::Kind::StillRunning};
-  DWORD code = 0;
-  ::GetExitCodeProcess(process_, &code);
   return {ConsoleEventOutcome::Kind::Ended, code};
 }
 

@@ -7,6 +7,7 @@
 // the console's window) and reports what became of the process.
 #include <windows.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -38,15 +39,20 @@ class ProcessInItsOwnConsole {
   // command: the process's command line; empty for this program in the role
   // kInConsoleRole, with path as its path. Markers go beside path.
   ProcessInItsOwnConsole(ConsoleEvent event, const std::wstring& command, const std::filesystem::path& path);
+  // Ends the process if it still runs, and the helper after it.
   ~ProcessInItsOwnConsole();
   ProcessInItsOwnConsole(const ProcessInItsOwnConsole&) = delete;
   ProcessInItsOwnConsole& operator=(const ProcessInItsOwnConsole&) = delete;
 
   // Whether the process runs in its console (waits for it to start).
   bool Started();
+  // Sends the event; waits up to 20 seconds for the process to end.
   ConsoleEventOutcome SendEventAndWait();
 
  private:
+  // The process's exit code, or STILL_ACTIVE when it did not end within limit.
+  DWORD WaitForExit(std::chrono::milliseconds limit);
+
   std::filesystem::path path_;
   std::optional<HelperProcess> owner_;
   HANDLE process_ = nullptr;
