@@ -1,7 +1,8 @@
 // The Windows counterparts of test_settings_store_posix.cpp: a full disk (made
 // under wine by a file-size limit), the read-only attribute, devices, pipes
 // and folders in place of the settings file, and the user's settings folder
-// (%APPDATA%) in place of the XDG one.
+// (%APPDATA%) in place of the XDG one. Symbolic links have none: see the
+// skipped case.
 #include <gtest/gtest.h>
 #include <windows.h>
 // After windows.h:
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "PipelineFixture.h"
@@ -63,6 +65,18 @@ TEST(SettingsOnWindows, AReadOnlyFileIsReadAndKept) {
   EXPECT_EQ(ReadText(path), "[save]\r\nformat=1\r\n");
   EXPECT_EQ(test::FileNamesIn(dir.Path()), std::vector<std::string>{"a.ini"});
   ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(SettingsOnWindows, ALinkedFileIsWrittenThroughTheLink) {
+  ScratchDir dir;
+  std::filesystem::create_directory(dir / "conf");
+  WriteText(dir / "conf" / "real.ini", "[plugins]\r\nx=1\r\n");
+  std::error_code error;
+  std::filesystem::create_symlink(L"conf\\real.ini", dir / "a.ini", error);
+  if (error) GTEST_SKIP() << "no symbolic link can be made here: " << error.message();
+  ASSERT_TRUE(SaveSettings(Utf8FromPath(dir / "a.ini"), KirrunSetting{}, WindowPosition{}));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.ini"));
+  EXPECT_TRUE(ReadText(dir / "conf" / "real.ini").starts_with("[plugins]\r\nx=1\r\n\r\n[basic]\r\n"));
 }
 
 // A device would answer a read with nothing or wait on a console; a pipe
