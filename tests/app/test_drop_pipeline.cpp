@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <map>
 
-#include "FileSizeLimit.h"
 #include "ImageDecoders.h"
 #include "PipelineFixture.h"
 #include "app/core/DropPipeline.h"
@@ -201,21 +200,6 @@ TEST_F(DropPipelineTest, ExistingOutputIsReplacedOnSuccessAndKeptOnFailure) {
   pipeline_.DropFiles({Bmp("shot.bmp")});
   EXPECT_EQ(sink_.messages.back(), kAllDone);
   EXPECT_NO_THROW(test::DecodeJpeg(ReadWholeFile(dir_ / "shot.jpg")));
-}
-
-TEST_F(DropPipelineTest, SaveThatFailsMidwayLeavesNoPartialFileAndKeepsTheOldOne) {
-  const std::vector<std::uint8_t> old{'o', 'l', 'd'};
-  WriteWholeFile(dir_ / "shot.jpg", old);
-  const std::string source = Bmp("shot.bmp", 400, 300);
-  // Any JPEG of this picture is larger than 200 bytes.
-  const int status = test::RunWithFileSizeLimit(200, [&] {
-    pipeline_.DropFiles({source});
-    const bool reported = sink_.messages == std::vector<Message>{kFailed, kSomeFailed};
-    return reported ? 0 : 1;
-  });
-  EXPECT_EQ(status, 0) << "the failed save was not reported";
-  EXPECT_EQ(ReadWholeFile(dir_ / "shot.jpg"), old);
-  EXPECT_EQ(test::FileNamesIn(dir_.Path()), (std::vector<std::string>{"shot.bmp", "shot.jpg"}));
 }
 
 struct CornerCase {

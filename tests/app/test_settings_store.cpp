@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -7,13 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "FileSizeLimit.h"
 #include "PipelineFixture.h"
 #include "TestTextFile.h"
 #include "app/core/SettingsStore.h"
 #include "platform/io/IniFile.h"
-#include "support/ChildProcess.h"
-#include "support/FileNodes.h"
 #include "support/TestSupport.h"
 
 namespace talvo {
@@ -151,70 +147,10 @@ TEST(SaveSettingsTest, HandEditedFileKeepsUnknownKeysAndSections) {
   EXPECT_EQ(text.find("[colors]"), std::string::npos);
 }
 
-TEST(SaveSettingsTest, FailedWriteLeavesTheOldFileWhole) {
-  ScratchDir dir;
-  const auto path = dir / "a.ini";
-  const std::string old = "[save]\r\nformat=1\r\nextra=" + std::string(200, 'x') + "\r\n";
-  WriteText(path, old);
-  // The new text is longer than 100 bytes, so writing it fails part-way.
-  const int result = test::RunWithFileSizeLimit(
-      100, [&] { return SaveSettings(path.string(), KirrunSetting{}, WindowPosition{}) ? 0 : 1; });
-  EXPECT_EQ(result, 1);
-  EXPECT_EQ(ReadText(path), old);
-  EXPECT_EQ(FileCount(dir.Path()), 1u) << "a temporary file was left behind";
-}
-
 TEST(SaveSettingsTest, UnwritableFolderReportsFailure) {
   ScratchDir dir;
   WriteText(dir / "plain", "x");
   EXPECT_FALSE(SaveSettings((dir / "plain" / "a.ini").string(), KirrunSetting{}, WindowPosition{}));
-}
-
-TEST(SaveSettingsTest, ALinkedFileIsWrittenThroughTheLinkAndAReadOnlyOneIsKept) {
-  ScratchDir dir;
-  std::filesystem::create_directory(dir / "conf");
-  const auto real = dir / "conf" / "real.ini";
-  WriteText(real, "[plugins]\r\nx=1\r\n");
-  std::filesystem::create_symlink("conf/real.ini", dir / "a.ini");
-  ASSERT_TRUE(SaveSettings((dir / "a.ini").string(), KirrunSetting{}, WindowPosition{}));
-  EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.ini"));
-  EXPECT_TRUE(ReadText(real).starts_with("[plugins]\r\nx=1\r\n\r\n[basic]\r\nPosition=1\r\n")) << ReadText(real);
-  EXPECT_EQ(FileCount(dir.Path()), 2u);
-  EXPECT_EQ(FileCount(dir / "conf"), 1u);
-
-  // Nobody may write it, root included.
-  ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
-  const std::string before = ReadText(real);
-  KirrunSetting changed;
-  changed.format = 1;
-  EXPECT_FALSE(SaveSettings((dir / "a.ini").string(), changed, WindowPosition{}));
-  EXPECT_EQ(ReadText(real), before);
-  EXPECT_EQ(FileCount(dir / "conf"), 1u);
-}
-
-// A FIFO without a writer would block the start; a device would be renamed
-// over at the close. Either is no settings file: defaults, never written.
-TEST(SaveSettingsTest, AnIniFileThatIsNotARegularFileReadsAsDefaultsAndIsNeverWritten) {
-  for (const test::NodeKind kind : test::kNodeKinds) {
-    for (const bool throughLink : {false, true}) {
-      ScratchDir dir;
-      if (!test::MakeNode(kind, dir / "node")) continue;  // a device needs root
-      if (throughLink) std::filesystem::create_symlink("node", dir / "a.ini");
-      const auto iniPath = dir / (throughLink ? "a.ini" : "node");
-      const std::vector<std::string> before = test::FileNamesIn(dir.Path());
-      const int status = test::RunInChildWithTimeLimit(test::kBlockingCallLimitSeconds, [&] {
-        KirrunSetting setting;
-        setting.format = 1;
-        const auto position = LoadSettings(iniPath.string(), setting);
-        if (setting != KirrunSetting{} || position != WindowPosition{0, 0}) return 1;
-        return SaveSettings(iniPath.string(), setting, WindowPosition{5, 6}) ? 2 : 0;
-      });
-      const std::string what = std::string(test::NodeKindName(kind)) + (throughLink ? " behind a link" : "");
-      EXPECT_EQ(status, 0) << what << " (1: not defaults, 2: written, -1: blocked)";
-      EXPECT_EQ(test::KindOfNode(dir / "node"), kind) << what;
-      EXPECT_EQ(test::FileNamesIn(dir.Path()), before) << what;
-    }
-  }
 }
 
 // Sections as the program writes them back; written with LF line ends and no
@@ -275,80 +211,12 @@ TEST(LargeSettingsFileTest, AFileBeyondTheLimitIsTreatedAsUnreadableAndNeverOver
   }
 }
 
-// Sets an environment variable for one scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
-
 TEST(IniPathTest, BesideAWritableExecutable) {
   ScratchDir dir;
   EXPECT_EQ(IniPathForExecutable((dir / "talvo-image-tool").string()), (dir / "talvo-image-tool.ini").string());
   EXPECT_EQ(IniPathForExecutable((dir / "stamp.exe").string()), (dir / "stamp.ini").string());
   std::filesystem::create_directory(dir / "v1.2");
   EXPECT_EQ(IniPathForExecutable((dir / "v1.2" / "tool").string()), (dir / "v1.2" / "tool.ini").string());
-}
-
-// Finding and reading the settings creates nothing (a batch run never
-// writes them); the folder appears with the first file written to it.
-TEST(IniPathTest, UserConfigFolderWhenTheProgramFolderCannotBeWrittenMadeOnlyWhenWriting) {
-  ScratchDir dir;
-  WriteText(dir / "plain", "x");
-  const std::string exe = (dir / "plain" / "talvo-image-tool").string();
-  struct Case {
-    const char* what;
-    const char* xdg;  // nullptr: XDG_CONFIG_HOME set to the scratch folder's xdg
-    std::filesystem::path expected;
-  };
-  const Case cases[] = {
-      {"XDG_CONFIG_HOME", nullptr, dir / "xdg" / "talvo-image-tool" / "talvo-image-tool.ini"},
-      {"HOME", "", dir / "home" / ".config" / "talvo-image-tool" / "talvo-image-tool.ini"},
-  };
-  for (const Case& c : cases) {
-    ScopedEnv xdg("XDG_CONFIG_HOME", c.xdg != nullptr ? std::string(c.xdg) : (dir / "xdg").string());
-    ScopedEnv home("HOME", (dir / "home").string());
-    const std::string iniPath = IniPathForExecutable(exe);
-    EXPECT_EQ(iniPath, c.expected.string()) << c.what;
-    KirrunSetting setting;
-    LoadSettings(iniPath, setting);
-    EXPECT_EQ(test::FileNamesIn(dir.Path()), std::vector<std::string>{"plain"}) << c.what << ": created on reading";
-
-    ASSERT_TRUE(SaveSettings(iniPath, setting, WindowPosition{})) << c.what;
-    EXPECT_TRUE(std::filesystem::is_regular_file(c.expected)) << c.what;
-    std::filesystem::remove_all(dir / "xdg");
-    std::filesystem::remove_all(dir / "home");
-  }
-}
-
-// Run as root, every one of these folders can be written; an installed
-// program must still not keep its settings there.
-TEST(IniPathTest, InstalledProgramsUseTheUserConfigFolderEvenWhenTheirFolderIsWritable) {
-  ScratchDir dir;
-  ScopedEnv xdg("XDG_CONFIG_HOME", (dir / "xdg").string());
-  const std::string userIni = (dir / "xdg" / "talvo-image-tool" / "talvo-image-tool.ini").string();
-  std::filesystem::create_directory_symlink("/usr/bin", dir / "linked-bin");
-  for (const std::string& exe :
-       {std::string("/usr/bin/talvo-image-tool"), std::string("/usr/local/bin/talvo-image-tool"),
-        std::string("/opt/talvo-image-tool"), (dir / "linked-bin" / "talvo-image-tool").string()})
-    EXPECT_EQ(IniPathForExecutable(exe), userIni) << exe;
-  EXPECT_FALSE(std::filesystem::exists(dir / "xdg"));
-
-  // Folders merely named like system ones, elsewhere, hold an ordinary copy.
-  std::filesystem::create_directories(dir / "usr" / "bin");
-  EXPECT_EQ(IniPathForExecutable((dir / "usr" / "bin" / "tool").string()), (dir / "usr" / "bin" / "tool.ini").string());
 }
 
 }  // namespace

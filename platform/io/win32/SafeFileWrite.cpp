@@ -30,12 +30,30 @@ constexpr DWORD kReplaceRetryMilliseconds = 100;
   throw EFCreateError("Cannot create file \"" + path + "\". " + reason);
 }
 
-// A file that is read-only by its attribute is kept as it is.
-void CheckReplaceable(const std::string& path, const std::wstring& target) {
+// Whether the system reads target as a device (NUL, CON, COM1, and on most
+// versions also "nul.jpg" in any folder) or a named pipe: its full path then
+// lies in the device namespace.
+bool NamesADevice(const std::wstring& target) {
+  const DWORD length = ::GetFullPathNameW(target.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return false;
+  std::wstring full(length, L'\0');
+  full.resize(::GetFullPathNameW(target.c_str(), length, full.data(), nullptr));
+  return full.starts_with(L"\\\\.\\");
+}
+
+// The attributes a user sets on a file that its replacement keeps.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// Only a file on a disk is replaced, and only one that is not read-only by
+// its attribute; anything else is refused before a byte is written. Answers
+// the attributes the replacement keeps (none for a new file).
+DWORD CheckReplaceable(const std::string& path, const std::wstring& target) {
+  if (NamesADevice(target)) FailCreate(path, "Not a regular file");
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;  // nothing there to keep
+  if (attributes == INVALID_FILE_ATTRIBUTES) return 0;  // nothing there to keep
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) FailCreate(path, "Is a directory");
   if ((attributes & FILE_ATTRIBUTE_READONLY) != 0) FailCreate(path, SystemErrorText(ERROR_ACCESS_DENIED));
+  return attributes & kKeptAttributes;
 }
 
 // The temporary file beside the target: created exclusively, registered for
@@ -74,6 +92,12 @@ class TemporaryFile {
     return fd;
   }
 
+  // Gives the written file the attributes of the file it replaces.
+  void KeepAttributes(const std::string& path, DWORD attributes) {
+    if (attributes != 0 && !::SetFileAttributesW(registered_->Path().c_str(), attributes))
+      FailCreate(path, SystemErrorText(::GetLastError()));
+  }
+
   void ReplaceTarget(const std::string& path, const std::wstring& target) {
     DWORD error = ERROR_SUCCESS;
     for (int attempt = 0; attempt < kReplaceAttempts; ++attempt) {
@@ -102,7 +126,7 @@ class TemporaryFile {
 
 void WriteFileAtomically(const std::string& path, const std::function<void(TStream&)>& writer) {
   const std::filesystem::path target = PathFromUtf8(path);
-  CheckReplaceable(path, target.wstring());
+  const DWORD keptAttributes = CheckReplaceable(path, target.wstring());
   const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : std::filesystem::path(L".");
   TemporaryFile temporary(folder, path);
   {
@@ -110,6 +134,7 @@ void WriteFileAtomically(const std::string& path, const std::function<void(TStre
     writer(out);
     out.Sync();
   }
+  temporary.KeepAttributes(path, keptAttributes);
   temporary.ReplaceTarget(path, target.wstring());
 }
 

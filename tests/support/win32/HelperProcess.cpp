@@ -1,0 +1,155 @@
+#include "support/win32/HelperProcess.h"
+
+#include <cstdint>
+#include <fstream>
+#include <thread>
+
+namespace talvo::test {
+namespace {
+
+constexpr const wchar_t* kRoleVariable = L"TALVO_TEST_HELPER_ROLE";
+constexpr const wchar_t* kPathVariable = L"TALVO_TEST_HELPER_PATH";
+constexpr const wchar_t* kHelperFilter = L"--gtest_filter=HelperRole.Run";
+constexpr std::chrono::milliseconds kPollInterval{10};
+
+std::wstring ThisProgram() {
+  std::wstring path(32768, L'\0');
+  path.resize(::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size())));
+  return path;
+}
+
+std::wstring Variable(const wchar_t* name) {
+  std::wstring value(32768, L'\0');
+  value.resize(::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())));
+  return value;
+}
+
+// Sets the role for the processes started while it lives; this process
+// itself never acts on it.
+class RoleEnvironment {
+ public:
+  RoleEnvironment(const std::wstring& role, const std::filesystem::path& path) { PassRoleToChildren(role, path); }
+  ~RoleEnvironment() { PassRoleToChildren({}, {}); }
+  RoleEnvironment(const RoleEnvironment&) = delete;
+  RoleEnvironment& operator=(const RoleEnvironment&) = delete;
+};
+
+// Wine's own export that names a Windows path's file on the Linux side;
+// null on Windows.
+using UnixFileName = char*(CDECL*)(const wchar_t*);
+
+UnixFileName WineUnixFileName() {
+  return reinterpret_cast<UnixFileName>(
+      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+}
+
+std::string UnixPathOf(const std::wstring& path) {
+  const UnixFileName convert = WineUnixFileName();
+  if (convert == nullptr) return {};
+  char* raw = convert(path.c_str());
+  if (raw == nullptr) return {};
+  std::string result(raw);
+  ::HeapFree(::GetProcessHeap(), 0, raw);
+  return result;
+}
+
+// Quotes text for the shell: single quotes, each single quote spelled '\''.
+std::string ShellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+}  // namespace
+
+std::optional<HelperRole> CurrentHelperRole() {
+  const std::wstring name = Variable(kRoleVariable);
+  if (name.empty()) return std::nullopt;
+  return HelperRole{name, std::filesystem::path(Variable(kPathVariable))};
+}
+
+void PassRoleToChildren(const std::wstring& role, const std::filesystem::path& path) {
+  ::SetEnvironmentVariableW(kRoleVariable, role.empty() ? nullptr : role.c_str());
+  ::SetEnvironmentVariableW(kPathVariable, role.empty() ? nullptr : path.wstring().c_str());
+}
+
+HelperProcess::HelperProcess(const std::wstring& role, const std::filesystem::path& path, DWORD creationFlags) {
+  const std::wstring self = ThisProgram();
+  std::wstring command = L"\"" + self + L"\" " + kHelperFilter;
+  const RoleEnvironment environment(role, path);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  started_ = ::CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
+                              &startup, &process_) != 0;
+}
+
+HelperProcess::~HelperProcess() {
+  if (!started_) return;
+  if (::WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) ::TerminateProcess(process_.hProcess, 1);
+  ::CloseHandle(process_.hThread);
+  ::CloseHandle(process_.hProcess);
+}
+
+DWORD HelperProcess::WaitForExit(std::chrono::milliseconds limit) {
+  if (::WaitForSingleObject(process_.hProcess, static_cast<DWORD>(limit.count())) != WAIT_OBJECT_0) return STILL_ACTIVE;
+  DWORD code = 0;
+  ::GetExitCodeProcess(process_.hProcess, &code);
+  return code;
+}
+
+bool RunsUnderWine() { return WineUnixFileName() != nullptr; }
+
+bool StartHelperWithFileSizeLimit(const std::wstring& role, const std::filesystem::path& path,
+                                  std::uintmax_t limitBytes) {
+  const std::string self = UnixPathOf(ThisProgram());
+  const std::wstring loader = Variable(L"WINELOADER");
+  if (self.empty() || loader.empty()) return false;
+  // The shell's ulimit counts blocks of 512 bytes.
+  const std::string script = "trap '' XFSZ; ulimit -f " + std::to_string(limitBytes / 512) + " && exec " +
+                             ShellQuoted(std::filesystem::path(loader).string()) + " " + ShellQuoted(self) +
+                             " --gtest_filter=HelperRole.Run";
+  // Wine splits a Linux program's command line by the Windows rules, where
+  // double quotes group; the script holds none.
+  std::string command = "Z:\\usr\\bin\\sh -c \"" + script + "\"";
+  const RoleEnvironment environment(role, path);
+  STARTUPINFOA startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!::CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return false;
+  ::CloseHandle(process.hThread);
+  ::CloseHandle(process.hProcess);
+  return true;
+}
+
+void WriteHelperResult(const std::filesystem::path& path, int result) {
+  const std::filesystem::path file = path.wstring() + L".result";
+  const std::filesystem::path partial = path.wstring() + L".result-partial";
+  {
+    std::ofstream out(partial);
+    out << result;
+  }
+  // Whole or not at all: the test polls for the file.
+  std::filesystem::rename(partial, file);
+}
+
+std::optional<int> WaitForHelperResult(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+  const std::filesystem::path file = path.wstring() + L".result";
+  if (!WaitForFile(file, limit)) return std::nullopt;
+  int result = 0;
+  std::ifstream in(file);
+  if (!(in >> result)) return std::nullopt;
+  in.close();
+  std::filesystem::remove(file);
+  return result;
+}
+
+bool WaitForFile(const std::filesystem::path& file, std::chrono::milliseconds limit) {
+  for (auto waited = std::chrono::milliseconds(0); waited < limit; waited += kPollInterval) {
+    if (std::filesystem::exists(file)) return true;
+    std::this_thread::sleep_for(kPollInterval);
+  }
+  return std::filesystem::exists(file);
+}
+
+}  // namespace talvo::test
