@@ -20,6 +20,13 @@ bool HostProgramInstalled(const std::string& program);
 // A file as the host's programs name it: a path of the Linux file system.
 std::string HostPath(const std::filesystem::path& path);
 
+// One word for the host's shell, whatever it holds.
+inline std::string ShellWord(const std::string& text) {
+  std::string word = "'";
+  for (const char c : text) word += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return word + "'";
+}
+
 // Runs the host's program (a Linux path such as /usr/bin/pngcheck) with the
 // arguments, file names among them given by HostPath, and waits for its end.
 // Throws std::runtime_error when it cannot be run.

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <thread>
 
+#include "support/HostProgram.h"
+
 namespace talvo::test {
 namespace {
 
@@ -33,32 +35,6 @@ class RoleEnvironment {
   RoleEnvironment(const RoleEnvironment&) = delete;
   RoleEnvironment& operator=(const RoleEnvironment&) = delete;
 };
-
-// Wine's own export that names a Windows path's file on the Linux side;
-// null on Windows.
-using UnixFileName = char*(CDECL*)(const wchar_t*);
-
-UnixFileName WineUnixFileName() {
-  return reinterpret_cast<UnixFileName>(
-      reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
-}
-
-std::string UnixPathOf(const std::wstring& path) {
-  const UnixFileName convert = WineUnixFileName();
-  if (convert == nullptr) return {};
-  char* raw = convert(path.c_str());
-  if (raw == nullptr) return {};
-  std::string result(raw);
-  ::HeapFree(::GetProcessHeap(), 0, raw);
-  return result;
-}
-
-// Quotes text for the shell: single quotes, each single quote spelled '\''.
-std::string ShellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
 
 }  // namespace
 
@@ -97,16 +73,16 @@ DWORD HelperProcess::WaitForExit(std::chrono::milliseconds limit) {
   return code;
 }
 
-bool RunsUnderWine() { return WineUnixFileName() != nullptr; }
+bool RunsUnderWine() { return HostProgramsUnavailable().empty(); }
 
 bool StartHelperWithFileSizeLimit(const std::wstring& role, const std::filesystem::path& path,
                                   std::uintmax_t limitBytes) {
-  const std::string self = UnixPathOf(ThisProgram());
   const std::wstring loader = Variable(L"WINELOADER");
-  if (self.empty() || loader.empty()) return false;
+  if (!RunsUnderWine() || loader.empty()) return false;
+  const std::string self = HostPath(ThisProgram());
   // The shell's ulimit counts blocks of 512 bytes.
   const std::string script = "trap '' XFSZ; ulimit -f " + std::to_string(limitBytes / 512) + " && exec " +
-                             ShellQuoted(std::filesystem::path(loader).string()) + " " + ShellQuoted(self) +
+                             ShellWord(std::filesystem::path(loader).string()) + " " + ShellWord(self) +
                              " --gtest_filter=HelperRole.Run";
   // Wine splits a Linux program's command line by the Windows rules, where
   // double quotes group; the script holds none.
