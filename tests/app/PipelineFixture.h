@@ -11,6 +11,7 @@
 #include "app/core/MessageSink.h"
 #include "app/core/Messages.h"
 #include "platform/io/Utf8Path.h"
+#include "support/TestSupport.h"
 
 namespace talvo::test {
 
@@ -39,13 +40,5 @@ inline const Message kRefused{kNotBitmapText, kErrorCaption};
 inline const Message kFailed{kLoadFailedText, kErrorCaption};
 inline const Message kSomeFailed{kSomeFailedText, kReportCaption};
 inline const Message kAllDone{kAllDoneText, kReportCaption};
-
-inline std::vector<std::string> FileNamesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(Utf8FromPath(entry.path().filename()));
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 }  // namespace talvo::test

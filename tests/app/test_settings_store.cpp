@@ -19,11 +19,6 @@ using test::ReadText;
 using test::ScratchDir;
 using test::WriteText;
 
-std::size_t FileCount(const std::filesystem::path& folder) {
-  return static_cast<std::size_t>(
-      std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
-}
-
 TEST(LoadSettingsTest, FirstStartWithoutFileTakesEveryDefault) {
   ScratchDir dir;
   KirrunSetting setting;
@@ -125,7 +120,7 @@ TEST(SaveSettingsTest, FreshFileHoldsAllElevenKeysInOrder) {
             "[font]\r\nname=IPAゴシック\r\n\r\n"
             "[position]\r\ntop=1\r\nleft=0\r\n\r\n"
             "[save]\r\nformat=1\r\nimagequality=3\r\n\r\n");
-  EXPECT_EQ(FileCount(dir.Path()), 1u);
+  EXPECT_EQ(test::FileNamesIn(dir.Path()).size(), 1u);
 
   KirrunSetting loaded;
   EXPECT_EQ(LoadSettings((dir / "a.ini").string(), loaded), std::nullopt);
@@ -207,7 +202,7 @@ TEST(LargeSettingsFileTest, AFileBeyondTheLimitIsTreatedAsUnreadableAndNeverOver
       EXPECT_LT(ReadText(path).size(), 1000u) << c.size;
     else
       EXPECT_EQ(ReadText(path), text) << c.size;
-    EXPECT_EQ(FileCount(dir.Path()), 1u) << c.size;
+    EXPECT_EQ(test::FileNamesIn(dir.Path()).size(), 1u) << c.size;
   }
 }
 

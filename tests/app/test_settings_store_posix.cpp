@@ -25,11 +25,6 @@ using test::ReadText;
 using test::ScratchDir;
 using test::WriteText;
 
-std::size_t FileCount(const std::filesystem::path& folder) {
-  return static_cast<std::size_t>(
-      std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()));
-}
-
 TEST(SaveSettingsTest, FailedWriteLeavesTheOldFileWhole) {
   ScratchDir dir;
   const auto path = dir / "a.ini";
@@ -40,7 +35,7 @@ TEST(SaveSettingsTest, FailedWriteLeavesTheOldFileWhole) {
       100, [&] { return SaveSettings(path.string(), KirrunSetting{}, WindowPosition{}) ? 0 : 1; });
   EXPECT_EQ(result, 1);
   EXPECT_EQ(ReadText(path), old);
-  EXPECT_EQ(FileCount(dir.Path()), 1u) << "a temporary file was left behind";
+  EXPECT_EQ(test::FileNamesIn(dir.Path()).size(), 1u) << "a temporary file was left behind";
 }
 
 TEST(SaveSettingsTest, ALinkedFileIsWrittenThroughTheLinkAndAReadOnlyOneIsKept) {
@@ -52,8 +47,8 @@ TEST(SaveSettingsTest, ALinkedFileIsWrittenThroughTheLinkAndAReadOnlyOneIsKept) 
   ASSERT_TRUE(SaveSettings((dir / "a.ini").string(), KirrunSetting{}, WindowPosition{}));
   EXPECT_TRUE(std::filesystem::is_symlink(dir / "a.ini"));
   EXPECT_TRUE(ReadText(real).starts_with("[plugins]\r\nx=1\r\n\r\n[basic]\r\nPosition=1\r\n")) << ReadText(real);
-  EXPECT_EQ(FileCount(dir.Path()), 2u);
-  EXPECT_EQ(FileCount(dir / "conf"), 1u);
+  EXPECT_EQ(test::FileNamesIn(dir.Path()).size(), 2u);
+  EXPECT_EQ(test::FileNamesIn(dir / "conf").size(), 1u);
 
   // Nobody may write it, root included.
   ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
@@ -62,7 +57,7 @@ TEST(SaveSettingsTest, ALinkedFileIsWrittenThroughTheLinkAndAReadOnlyOneIsKept) 
   changed.format = 1;
   EXPECT_FALSE(SaveSettings((dir / "a.ini").string(), changed, WindowPosition{}));
   EXPECT_EQ(ReadText(real), before);
-  EXPECT_EQ(FileCount(dir / "conf"), 1u);
+  EXPECT_EQ(test::FileNamesIn(dir / "conf").size(), 1u);
 }
 
 // A FIFO without a writer would block the start; a device would be renamed

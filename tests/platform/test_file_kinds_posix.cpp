@@ -23,13 +23,6 @@ using test::KindOfNode;
 using test::NodeKind;
 using test::NodeKindName;
 
-std::vector<std::string> NamesIn(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::ranges::sort(names);
-  return names;
-}
-
 // What a child reports back about one open.
 enum Outcome { kRefused = 0, kOpened = 1, kOtherError = 2 };
 
@@ -114,7 +107,7 @@ TEST(FileKinds, ASaveNeverReplacesANodeNorTheNodeALinkEndsAt) {
       test::ScratchDir dir;
       if (!test::MakeNode(kind, dir / "node")) continue;  // a device needs root
       const std::string path = p.makePath(dir);
-      const std::vector<std::string> before = NamesIn(dir.Path());
+      const std::vector<std::string> before = test::FileNamesIn(dir.Path());
       bool wrote = false;
       try {
         WriteFileAtomically(path, [&](TStream& out) {
@@ -128,7 +121,7 @@ TEST(FileKinds, ASaveNeverReplacesANodeNorTheNodeALinkEndsAt) {
       }
       EXPECT_FALSE(wrote) << NodeKindName(kind) << ", " << p.name << ": refused only after writing";
       EXPECT_EQ(KindOfNode(dir / "node"), kind) << NodeKindName(kind) << ", " << p.name;
-      EXPECT_EQ(NamesIn(dir.Path()), before) << NodeKindName(kind) << ", " << p.name;
+      EXPECT_EQ(test::FileNamesIn(dir.Path()), before) << NodeKindName(kind) << ", " << p.name;
     }
   }
 }

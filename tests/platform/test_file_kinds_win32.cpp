@@ -23,13 +23,6 @@ namespace {
 
 using test::PipeServer;
 
-std::vector<std::wstring> NamesIn(const std::filesystem::path& folder) {
-  std::vector<std::wstring> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::ranges::sort(names);
-  return names;
-}
-
 // A bare device name is resolved against the current folder, where a save
 // would put its temporary file: the scratch folder for the test's length.
 class ScopedCurrentFolder {
@@ -87,7 +80,7 @@ TEST(FileKindsOnWindows, OpeningOneFailsAtOnce) {
       ASSERT_TRUE(pipe.Created());
       const ScopedCurrentFolder inScratch(dir.Path());
       const std::string path = Utf8FromPath(kind.path(dir, pipe));
-      const std::vector<std::wstring> before = NamesIn(dir.Path());
+      const std::vector<std::string> before = test::FileNamesIn(dir.Path());
       try {
         TFileStream stream(path, m.mode);
         ADD_FAILURE() << kind.what << ", " << m.name << ": opened";
@@ -98,7 +91,7 @@ TEST(FileKindsOnWindows, OpeningOneFailsAtOnce) {
         EXPECT_EQ(m.mode, TFileStream::Mode::Create) << kind.what << ": " << error.what();
         EXPECT_TRUE(std::string(error.what()).starts_with("Cannot create file \"" + path + "\". ")) << error.what();
       }
-      EXPECT_EQ(NamesIn(dir.Path()), before) << kind.what << ", " << m.name;
+      EXPECT_EQ(test::FileNamesIn(dir.Path()), before) << kind.what << ", " << m.name;
     }
   }
 }
@@ -110,7 +103,7 @@ TEST(FileKindsOnWindows, ASaveNeverWritesToOne) {
     ASSERT_TRUE(pipe.Created());
     const ScopedCurrentFolder inScratch(dir.Path());
     const std::string path = Utf8FromPath(kind.path(dir, pipe));
-    const std::vector<std::wstring> before = NamesIn(dir.Path());
+    const std::vector<std::string> before = test::FileNamesIn(dir.Path());
     bool wrote = false;
     try {
       WriteFileAtomically(path, [&](TStream& out) {
@@ -122,7 +115,7 @@ TEST(FileKindsOnWindows, ASaveNeverWritesToOne) {
       EXPECT_EQ(std::string(error.what()), "Cannot create file \"" + path + "\". " + kind.reason) << kind.what;
     }
     EXPECT_FALSE(wrote) << kind.what << ": refused only after writing";
-    EXPECT_EQ(NamesIn(dir.Path()), before) << kind.what;
+    EXPECT_EQ(test::FileNamesIn(dir.Path()), before) << kind.what;
   }
 }
 

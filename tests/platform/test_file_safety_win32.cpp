@@ -23,13 +23,6 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 const Bytes kOld{'o', 'l', 'd'};
 
-std::vector<std::filesystem::path> TemporaryFilesIn(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> found;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename().wstring().starts_with(L".talvo-")) found.push_back(entry.path());
-  return found;
-}
-
 TEST(SafeWriteOnWindows, AReadOnlyTargetIsKeptAndTheFailureReported) {
   test::ScratchDir dir;
   const auto target = dir.Path() / u8"読み取り専用.jpg";
@@ -45,7 +38,7 @@ TEST(SafeWriteOnWindows, AReadOnlyTargetIsKeptAndTheFailureReported) {
   EXPECT_FALSE(writerRan);
   EXPECT_EQ(test::ReadWholeFile(target), kOld);
   EXPECT_NE(::GetFileAttributesW(target.c_str()) & FILE_ATTRIBUTE_READONLY, 0u);
-  EXPECT_TRUE(TemporaryFilesIn(dir.Path()).empty());
+  EXPECT_TRUE(test::TemporaryFilesIn(dir.Path()).empty());
   ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
@@ -75,7 +68,7 @@ TEST(SafeWriteOnWindows, ATargetHeldOpenByAnotherProcessFailsCleanly) {
   EXPECT_THROW(WriteFileAtomically(Utf8FromPath(target), [](TStream& out) { out.WriteBuffer("new", 3); }),
                EFCreateError);
   EXPECT_EQ(test::ReadWholeFile(target), kOld);
-  EXPECT_TRUE(TemporaryFilesIn(dir.Path()).empty());
+  EXPECT_TRUE(test::TemporaryFilesIn(dir.Path()).empty());
 
   // Once the viewer lets go, the same write succeeds.
   test::WriteWholeFile(dir / "viewer.jpg.release", {});

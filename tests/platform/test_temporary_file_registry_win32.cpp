@@ -38,13 +38,6 @@ std::filesystem::path Marker(const std::filesystem::path& target, const wchar_t*
   return target.wstring() + suffix;
 }
 
-std::vector<std::filesystem::path> TemporaryFilesIn(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> found;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename().wstring().starts_with(L".talvo-")) found.push_back(entry.path());
-  return found;
-}
-
 class ConsoleEventTest : public testing::TestWithParam<test::ConsoleEvent> {};
 
 TEST_P(ConsoleEventTest, RemovesTheFileBeingWrittenAndEndsTheProcess) {
@@ -56,7 +49,7 @@ TEST_P(ConsoleEventTest, RemovesTheFileBeingWrittenAndEndsTheProcess) {
   test::ProcessInItsOwnConsole writer(GetParam(), {}, target);
   ASSERT_TRUE(writer.Started());
   ASSERT_TRUE(test::WaitForFile(Marker(target, L".writing")));
-  ASSERT_EQ(TemporaryFilesIn(dir.Path()).size(), 1u);
+  ASSERT_EQ(test::TemporaryFilesIn(dir.Path()).size(), 1u);
 
   const test::ConsoleEventOutcome outcome = writer.SendEventAndWait();
   if (outcome.kind == Kind::NotSent)
@@ -70,7 +63,7 @@ TEST_P(ConsoleEventTest, RemovesTheFileBeingWrittenAndEndsTheProcess) {
                                                              : "");
   EXPECT_NE(outcome.detail, static_cast<DWORD>(kWriterNotEnded));
   EXPECT_EQ(test::ReadWholeFile(target), kOld);
-  EXPECT_TRUE(TemporaryFilesIn(dir.Path()).empty());
+  EXPECT_TRUE(test::TemporaryFilesIn(dir.Path()).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, ConsoleEventTest,
@@ -96,7 +89,7 @@ TEST(TemporaryFilesOnWindows, RemovalForExitDeletesTheFileBeingWritten) {
   ASSERT_TRUE(writer.Started());
   EXPECT_EQ(writer.WaitForExit(20s), 0u);
   EXPECT_EQ(test::ReadWholeFile(target), kOld);
-  EXPECT_TRUE(TemporaryFilesIn(dir.Path()).empty());
+  EXPECT_TRUE(test::TemporaryFilesIn(dir.Path()).empty());
 }
 
 TEST(TemporaryFilesOnWindows, AWriteThatFailsAsOnAFullDiskRemovesTheTemporaryFile) {
@@ -107,7 +100,7 @@ TEST(TemporaryFilesOnWindows, AWriteThatFailsAsOnAFullDiskRemovesTheTemporaryFil
   ASSERT_TRUE(test::StartHelperWithFileSizeLimit(L"write-past-limit", target, 1024));
   EXPECT_EQ(test::WaitForHelperResult(target), 0) << "1: the write did not fail; none: the helper died";
   EXPECT_EQ(test::ReadWholeFile(target), kOld);
-  EXPECT_TRUE(TemporaryFilesIn(dir.Path()).empty());
+  EXPECT_TRUE(test::TemporaryFilesIn(dir.Path()).empty());
 }
 
 // Notes that an event reached the writer, then lets the next handler (the

@@ -1,8 +1,11 @@
 #include "support/TestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <random>
 #include <stdexcept>
+
+#include "platform/io/Utf8Path.h"
 
 namespace talvo::test {
 
@@ -37,6 +40,21 @@ void WriteWholeFile(const std::filesystem::path& path, const std::vector<std::ui
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::vector<std::string> FileNamesIn(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.push_back(Utf8FromPath(entry.path().filename()));
+  std::ranges::sort(names);
+  return names;
+}
+
+std::vector<std::filesystem::path> TemporaryFilesIn(const std::filesystem::path& folder) {
+  std::vector<std::filesystem::path> found;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    if (Utf8FromPath(entry.path().filename()).starts_with(".talvo-")) found.push_back(entry.path());
+  return found;
 }
 
 }  // namespace talvo::test

@@ -29,4 +29,9 @@ class ScratchDir {
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path);
 void WriteWholeFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
 
+// The names of a folder's entries, in UTF-8, sorted.
+std::vector<std::string> FileNamesIn(const std::filesystem::path& folder);
+// The temporary files a save leaves in a folder while it writes (".talvo-*").
+std::vector<std::filesystem::path> TemporaryFilesIn(const std::filesystem::path& folder);
+
 }  // namespace talvo::test

@@ -21,16 +21,9 @@ using namespace std::chrono_literals;
 
 const std::vector<std::uint8_t> kOld{'o', 'l', 'd'};
 
-std::vector<std::filesystem::path> TemporaryFilesIn(const std::filesystem::path& folder) {
-  std::vector<std::filesystem::path> found;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    if (entry.path().filename().wstring().starts_with(L".talvo-")) found.push_back(entry.path());
-  return found;
-}
-
 bool WaitForATemporaryFile(const std::filesystem::path& folder) {
   for (int i = 0; i < 6000; ++i) {
-    if (!TemporaryFilesIn(folder).empty()) return true;
+    if (!test::TemporaryFilesIn(folder).empty()) return true;
     ::Sleep(5);
   }
   return false;
@@ -66,7 +59,7 @@ TEST_P(BatchInterruptTest, RemovesTheOutputInProgressAndKeepsTheOldOne) {
     GTEST_SKIP() << "closing the console did not reach the program, which finished its work (wine 8 sends no "
                     "CTRL_CLOSE_EVENT)";
   EXPECT_EQ(ReadWholeFile(output), kOld) << "exit code " << outcome.detail;
-  EXPECT_TRUE(TemporaryFilesIn(dir.Path()).empty()) << "exit code " << outcome.detail;
+  EXPECT_TRUE(test::TemporaryFilesIn(dir.Path()).empty()) << "exit code " << outcome.detail;
 }
 
 INSTANTIATE_TEST_SUITE_P(Events, BatchInterruptTest,
