@@ -12,7 +12,10 @@
 # much of it is wine's own: one that only calls kernel32, and one that also
 # makes a GDI memory DC, as the stamp's text engine does, for which wine
 # connects to the desktop (and, with no desktop running, starts explorer.exe
-# every time). The table replaces the section between its markers in
+# every time). A stamped save of an 8x8 picture gives each side's fixed cost
+# per process (start-up, the text engine's font, the encoder's set-up); the
+# ratio less that cost compares the work that grows with the picture. The
+# table replaces the section between its markers in
 # docs/performance.md (appended when missing).
 #
 #   bench/windows-vs-linux.sh [RUNS]
@@ -71,6 +74,10 @@ cp "$linux_program" "$scratch/linux/talvo-image-tool"
 cp "$windows_program" "$scratch/windows/talvo-image-tool.exe"
 cp "$picture" "$scratch/linux/photo.bmp"
 cp "$picture" "$scratch/windows/photo.bmp"
+# A stamped save's fixed cost: start-up, the text engine's font and the
+# encoder's set-up, on a picture too small for its pixels to count.
+convert -size 8x8 xc:gray50 -type TrueColor BMP3:"$scratch/linux/tiny.bmp"
+cp "$scratch/linux/tiny.bmp" "$scratch/windows/tiny.bmp"
 
 write_ini() {
   for side in linux windows; do
@@ -99,6 +106,11 @@ for ((run = 0; run < runs; run++)); do
     times[windows$format]+="$(time_ms "$wine64" "$scratch/windows/talvo-image-tool.exe" --batch \
       "Z:$scratch/windows/photo.bmp") "
   done
+  write_ini 0
+  times[linuxtiny]+="$(QT_QPA_PLATFORM=offscreen time_ms "$scratch/linux/talvo-image-tool" --batch \
+    "$scratch/linux/tiny.bmp") "
+  times[windowstiny]+="$(time_ms "$wine64" "$scratch/windows/talvo-image-tool.exe" --batch \
+    "Z:$scratch/windows/tiny.bmp") "
   times[linuxstart]+="$(QT_QPA_PLATFORM=offscreen time_ms "$scratch/linux/talvo-image-tool" --version) "
   times[windowsstart]+="$(time_ms "$wine64" "$scratch/windows/talvo-image-tool.exe" --version) "
   times[emptyexe]+="$(time_ms "$wine64" "$scratch/empty.exe") "
@@ -120,7 +132,7 @@ table=$scratch/table.md
     "load average $(cut -d' ' -f1 /proc/loadavg) at the end; $(/usr/lib/wine/wine64 --version 2>/dev/null || echo wine)."
   echo "Picture: $picture_kind, 24-bit; whole processes, median of $runs runs each; quality 8."
   echo
-  echo "| run | Linux ms | Windows (wine) ms | Windows/Linux | within 1.3x | Windows/Linux less start-up |" \
+  echo "| run | Linux ms | Windows (wine) ms | Windows/Linux | within 1.3x | Windows/Linux less the 8x8 save |" \
     "fastest Linux ms | fastest Windows ms | fastest Windows/Linux |"
   echo "|---|---:|---:|---:|---:|---:|---:|---:|---:|"
   ls=$(median_of linuxstart)
@@ -131,6 +143,10 @@ table=$scratch/table.md
   echo "| wine's floor: empty program, kernel32 only | | $(median_of emptyexe) | | | | | $(fastest_of emptyexe) | |"
   echo "| wine's floor: empty program making a GDI memory DC | | $(median_of memorydc) | | | |" \
     "| $(fastest_of memorydc) | |"
+  lt=$(median_of linuxtiny)
+  wt=$(median_of windowstiny)
+  echo "| stamp and save an 8x8 picture as JPEG (fixed cost) | $lt | $wt | $(ratio "$lt" "$wt")x | | |" \
+    "$(fastest_of linuxtiny) | $(fastest_of windowstiny) | $(ratio "$(fastest_of linuxtiny)" "$(fastest_of windowstiny)")x |"
   for format in 0 1; do
     name=$([ "$format" = 0 ] && echo "stamp and save as JPEG" || echo "stamp and save as PNG")
     l=$(median_of "linux$format")
@@ -139,7 +155,7 @@ table=$scratch/table.md
     met=$(awk -v r="$r" 'BEGIN { print (r <= 1.3) ? "yes" : "NO" }')
     lf=$(fastest_of "linux$format")
     wf=$(fastest_of "windows$format")
-    echo "| $name | $l | $w | ${r}x | $met | $(ratio $((l - ls)) $((w - ws)))x | $lf | $wf | $(ratio "$lf" "$wf")x |"
+    echo "| $name | $l | $w | ${r}x | $met | $(ratio $((l - lt)) $((w - wt)))x | $lf | $wf | $(ratio "$lf" "$wf")x |"
   done
   echo "<!-- windows-vs-linux:end -->"
 } >"$table"
