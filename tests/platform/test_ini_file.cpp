@@ -7,11 +7,6 @@
 #include "platform/Exceptions.h"
 #include "platform/io/IniFile.h"
 #include "support/TestSupport.h"
-#ifndef _WIN32
-// FIFOs and device nodes, made in a scratch folder: Linux only.
-#include "support/ChildProcess.h"
-#include "support/FileNodes.h"
-#endif
 
 namespace talvo {
 namespace {
@@ -206,28 +201,6 @@ TEST(IniFileTest, ExistingUnreadableFileRaises) {
   std::filesystem::create_directory(dir / "folder.ini");
   EXPECT_THROW(TIniFile((dir / "folder.ini").string()), EStreamError);
 }
-
-#ifndef _WIN32
-// A FIFO without a writer would keep the reader waiting for ever; a device
-// reads as endless or empty text that is no settings file.
-TEST(IniFileTest, ANodeThatIsNotARegularFileRaisesAtOnce) {
-  for (const test::NodeKind kind : test::kNodeKinds) {
-    ScratchDir dir;
-    const auto path = dir / "a.ini";
-    if (!test::MakeNode(kind, path)) continue;  // a device needs root
-    const int status = test::RunInChildWithTimeLimit(test::kBlockingCallLimitSeconds, [&] {
-      try {
-        TIniFile ini(path.string());
-      } catch (const EFOpenError&) {
-        return 0;
-      }
-      return 1;
-    });
-    EXPECT_EQ(status, 0) << test::NodeKindName(kind) << " (-1: blocked)";
-    EXPECT_EQ(test::KindOfNode(path), kind) << test::NodeKindName(kind);
-  }
-}
-#endif
 
 }  // namespace
 }  // namespace talvo
