@@ -2,6 +2,7 @@
 // the file-size limit, file modes and symbolic links, FIFOs, devices and
 // sockets in place of the file, and the XDG settings folder.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -86,11 +87,15 @@ TEST(SaveSettingsTest, AnIniFileThatIsNotARegularFileReadsAsDefaultsAndIsNeverWr
 }
 
 // Sets an environment variable for one scope.
+// Sets a variable, or with no value unsets it, for the object's life.
 class ScopedEnv {
  public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+  ScopedEnv(const char* name, const std::optional<std::string>& value) : name_(name) {
     if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
+    if (value)
+      ::setenv(name, value->c_str(), 1);
+    else
+      ::unsetenv(name);
   }
   ~ScopedEnv() {
     if (old_)
@@ -132,6 +137,23 @@ TEST(IniPathTest, UserConfigFolderWhenTheProgramFolderCannotBeWrittenMadeOnlyWhe
     EXPECT_TRUE(std::filesystem::is_regular_file(c.expected)) << c.what;
     std::filesystem::remove_all(dir / "xdg");
     std::filesystem::remove_all(dir / "home");
+  }
+}
+
+// Without HOME (some service managers and cron set-ups), the settings go to
+// the account's own home folder, never to a .config at the file system's root.
+TEST(IniPathTest, WithoutHomeTheAccountsHomeFolderHoldsTheSettings) {
+  ScratchDir dir;
+  WriteText(dir / "plain", "x");
+  const std::string exe = (dir / "plain" / "talvo-image-tool").string();
+  const passwd* account = ::getpwuid(::getuid());
+  ASSERT_NE(account, nullptr);
+  const std::filesystem::path expected =
+      std::filesystem::path(account->pw_dir) / ".config" / "talvo-image-tool" / "talvo-image-tool.ini";
+  for (const char* home : {static_cast<const char*>(nullptr), "", "relative/home"}) {
+    ScopedEnv xdg("XDG_CONFIG_HOME", std::nullopt);
+    ScopedEnv homeVariable("HOME", home != nullptr ? std::optional<std::string>(home) : std::nullopt);
+    EXPECT_EQ(IniPathForExecutable(exe), expected.string()) << (home != nullptr ? home : "unset");
   }
 }
 
