@@ -261,33 +261,16 @@ std::int64_t ReadRleData(TStream& stream, const DibHeader& h, std::int64_t avail
   return static_cast<std::int64_t>(DecodeRle(data, h.bitCount, h.topDown, bitmap));
 }
 
-// Highest palette index any pixel of an indexed bitmap uses. Relies on the
-// bits past the last pixel of each row being 0.
-unsigned HighestIndex(const TBitmap& bitmap) {
-  const int bits = bitmap.BitsPerPixel();
-  const auto used = static_cast<int>(PackedRowBytes(bitmap.Width(), bits).value());
-  const unsigned top = (1u << bits) - 1;
-  unsigned highest = 0;
-  for (int y = 0; y < bitmap.Height() && highest < top; ++y) {
-    const std::uint8_t* row = bitmap.ScanLine(y);
-    for (int i = 0; i < used; ++i) {
-      const unsigned byte = row[i];
-      highest = std::max(highest, bits == 4 ? std::max(byte >> 4, byte & 0x0Fu) : std::min(byte, top));
-    }
-  }
-  return highest;
-}
-
 // Pads the palette with black entries so that every index a pixel holds
 // names an entry.
 TPalette CoverIndices(const TPalette& palette, const TBitmap& bitmap) {
   // A bitmap without pixels holds no index, however many empty rows a zero
   // width gives it.
   if (bitmap.Empty() || palette.Count() >= (1 << bitmap.BitsPerPixel())) return palette;
-  const auto needed = static_cast<std::size_t>(HighestIndex(bitmap)) + 1;
-  if (needed <= static_cast<std::size_t>(palette.Count())) return palette;
+  const int needed = bitmap.HighestIndexInUse() + 1;
+  if (needed <= palette.Count()) return palette;
   std::vector<TPaletteEntry> entries = palette.Entries();
-  entries.resize(needed, TPaletteEntry{});
+  entries.resize(static_cast<std::size_t>(needed), TPaletteEntry{});
   return TPalette(std::move(entries));
 }
 
