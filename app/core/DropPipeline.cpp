@@ -99,10 +99,9 @@ void DropPipeline::LoadImage(const std::string& path) {
 }
 
 void DropPipeline::SaveImageToJpeg(const std::string& path) {
-  const std::vector<std::uint8_t> bytes = EncodeJpeg(*work_, setting_.imagequality * kJpegQualityStep,
-                                                     [this](int percent) { ReportFileProgress(percent); });
-  WriteFileAtomically(ChangeFileExt(path, kJpegExtension), [&bytes](TStream& out) {
-    out.WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
+  WriteFileAtomically(ChangeFileExt(path, kJpegExtension), [this](TStream& out) {
+    EncodeJpeg(*work_, setting_.imagequality * kJpegQualityStep, out,
+               [this](int percent) { ReportFileProgress(percent); });
   });
 }
 

@@ -3,8 +3,8 @@
 #include <csetjmp>
 #include <cstddef>
 #include <cstdio>
+#include <exception>
 #include <memory>
-#include <new>
 
 // libjpeg's headers need FILE and size_t declared first.
 // clang-format off
@@ -13,6 +13,7 @@
 // clang-format on
 
 #include "platform/Exceptions.h"
+#include "platform/io/Stream.h"
 
 namespace talvo {
 namespace {
@@ -32,39 +33,43 @@ struct ErrorManager {
 void ErrorExit(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1); }
 void IgnoreMessage(j_common_ptr) {}
 
-// Destination that collects the encoded bytes in a vector.
-struct VectorDestination {
+// Destination that hands the encoded bytes to a stream a block at a time, so
+// that the whole file is never held in memory. A stream error is kept and
+// raised again once libjpeg has unwound (the jump happens outside the catch).
+struct StreamDestination {
   jpeg_destination_mgr pub;
-  std::vector<std::uint8_t>* bytes;
+  TStream* out;
+  std::vector<std::uint8_t> block;
+  std::exception_ptr failure;
 };
 
-// Grows the vector by one block and points libjpeg at the new space; running
-// out of memory becomes a libjpeg error (the jump happens outside the catch).
-boolean GrowOutput(j_compress_ptr cinfo, std::size_t usedBytes) {
-  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  bool grown = true;
+void WriteBlock(j_compress_ptr cinfo, std::size_t count) {
+  auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
   try {
-    dest->bytes->resize(usedBytes + kOutputBlockSize);
-  } catch (const std::bad_alloc&) {
-    grown = false;
+    dest->out->WriteBuffer(dest->block.data(), static_cast<std::int64_t>(count));
+  } catch (...) {
+    dest->failure = std::current_exception();
   }
-  if (!grown) ERREXIT(cinfo, JERR_OUT_OF_MEMORY);
-  dest->pub.next_output_byte = dest->bytes->data() + usedBytes;
-  dest->pub.free_in_buffer = kOutputBlockSize;
+  if (dest->failure) ERREXIT(cinfo, JERR_FILE_WRITE);
+  dest->pub.next_output_byte = dest->block.data();
+  dest->pub.free_in_buffer = dest->block.size();
+}
+
+void InitDestination(j_compress_ptr cinfo) {
+  auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
+  dest->pub.next_output_byte = dest->block.data();
+  dest->pub.free_in_buffer = dest->block.size();
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
+  // libjpeg wants the whole buffer written out, whatever free_in_buffer says.
+  WriteBlock(cinfo, reinterpret_cast<StreamDestination*>(cinfo->dest)->block.size());
   return TRUE;
 }
 
-void InitDestination(j_compress_ptr cinfo) { GrowOutput(cinfo, 0); }
-
-boolean EmptyOutputBuffer(j_compress_ptr cinfo) {
-  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  // libjpeg wants the whole buffer written out, whatever free_in_buffer says.
-  return GrowOutput(cinfo, dest->bytes->size());
-}
-
 void TermDestination(j_compress_ptr cinfo) {
-  auto* dest = reinterpret_cast<VectorDestination*>(cinfo->dest);
-  dest->bytes->resize(dest->bytes->size() - dest->pub.free_in_buffer);
+  auto* dest = reinterpret_cast<StreamDestination*>(cinfo->dest);
+  WriteBlock(cinfo, dest->block.size() - dest->pub.free_in_buffer);
 }
 
 // One compression: the libjpeg object and its helpers. The object is
@@ -72,7 +77,7 @@ void TermDestination(j_compress_ptr cinfo) {
 struct Compression {
   jpeg_compress_struct cinfo{};
   ErrorManager error{};
-  VectorDestination destination{};
+  StreamDestination destination{};
   bool created = false;
 
   Compression() = default;
@@ -133,7 +138,7 @@ bool CompressRows(Compression& job, const RowSource& source) {
 
 }  // namespace
 
-std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const JpegProgress& progress) {
+void EncodeJpeg(const TBitmap& bitmap, int quality, TStream& out, const JpegProgress& progress) {
   if (bitmap.Empty()) throw EInvalidGraphic(kJpegEmptyBitmap);
 
   // A 24-bit bitmap is read where it is; any other format through a 24-bit copy.
@@ -144,13 +149,21 @@ std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const J
   // libjpeg takes non-const rows but only reads them.
   for (int y = 0; y < copy->Height(); ++y) rows[static_cast<std::size_t>(y)] = const_cast<JSAMPROW>(copy->ScanLine(y));
 
-  std::vector<std::uint8_t> bytes;
   Compression job;
-  job.destination.bytes = &bytes;
+  job.destination.out = &out;
+  job.destination.block.resize(kOutputBlockSize);
   const RowSource source{rows.data(), static_cast<JDIMENSION>(copy->Width()), static_cast<JDIMENSION>(copy->Height()),
                          quality, &progress};
-  if (!CompressRows(job, source)) throw EInvalidGraphic(kJpegEncodeFailed);
-  return bytes;
+  if (!CompressRows(job, source)) {
+    if (job.destination.failure) std::rethrow_exception(job.destination.failure);
+    throw EInvalidGraphic(kJpegEncodeFailed);
+  }
+}
+
+std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const JpegProgress& progress) {
+  TMemoryStream out;
+  EncodeJpeg(bitmap, quality, out, progress);
+  return out.TakeBytes();
 }
 
 }  // namespace talvo

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/image/Bitmap.h"
+#include "platform/io/Stream.h"
 
 namespace talvo {
 
@@ -15,6 +16,10 @@ using JpegProgress = std::function<void(int percent)>;
 // changed) as a baseline JFIF file with libjpeg's defaults, the floating-point
 // DCT and the given quality (1..100). Raises EInvalidGraphic when libjpeg
 // reports an error or the bitmap is empty. Warnings are ignored silently.
+// The file goes to out in blocks of 64 KiB as the rows are encoded; an error
+// of out's is raised as it is.
+void EncodeJpeg(const TBitmap& bitmap, int quality, TStream& out, const JpegProgress& progress = {});
+// The same, into memory.
 std::vector<std::uint8_t> EncodeJpeg(const TBitmap& bitmap, int quality, const JpegProgress& progress = {});
 
 }  // namespace talvo

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "PipelineFixture.h"
+#include "app/core/JpegEncoder.h"
 #include "platform/Exceptions.h"
 #include "platform/io/SafeFileWrite.h"
 #include "png/PngError.h"
@@ -100,6 +101,31 @@ TEST(NoLostData, PngSaveThatFailsPartWayKeepsTheOldFileAndLeavesNothingElse) {
     EXPECT_EQ(ReadWholeFile(target), kOldBytes) << c.what;
     EXPECT_EQ(test::FileNamesIn(dir.Path()), std::vector<std::string>{"shot.png"}) << c.what;
   }
+}
+
+// The JPEG file goes to the disk while it is encoded: a disk that fills up
+// stops the encoder with the stream's own error, and the old file stays.
+TEST(NoLostData, JpegSaveThatFailsPartWayRaisesTheStreamsErrorAndKeepsTheOldFile) {
+  ScratchDir dir;
+  const auto target = dir / "shot.jpg";
+  WriteWholeFile(target, kOldBytes);
+  TDUVOZA picture;
+  MakeNoisyPicture(picture);
+  std::int64_t written = 0;
+  EXPECT_THROW(WriteFileAtomically(target.string(),
+                                   [&](TStream& out) {
+                                     FillingStream full(out, 100000);
+                                     try {
+                                       EncodeJpeg(picture.Bitmap(), 100, full);
+                                     } catch (...) {
+                                       written = full.Written();
+                                       throw;
+                                     }
+                                   }),
+               EWriteError);
+  EXPECT_EQ(written, 100000) << "the failure must come part of the way into the file";
+  EXPECT_EQ(ReadWholeFile(target), kOldBytes);
+  EXPECT_EQ(test::FileNamesIn(dir.Path()), std::vector<std::string>{"shot.jpg"});
 }
 
 TEST(NoLostData, SaveIntoAFolderThatCannotExistCreatesNothing) {
