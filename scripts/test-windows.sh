@@ -57,7 +57,10 @@ mkdir -p "$WINEPREFIX"
 "$wine64" wineboot -u </dev/null >/dev/null 2>&1
 "$wine64" cmd /c exit </dev/null >/dev/null 2>&1
 
-ctest --preset windows "$@"
+# A test that fails is run once more before it counts as failed: under wine
+# on a busy machine, a helper process with a console of its own now and then
+# does not come up (seen once in five full runs); a real fault fails twice.
+ctest --preset windows --repeat until-pass:2 "$@"
 
 # The codec's bytes on both systems, when the Linux build is there
 # (scripts/test.sh builds it first).

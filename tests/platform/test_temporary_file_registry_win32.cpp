@@ -47,7 +47,7 @@ TEST_P(ConsoleEventTest, RemovesTheFileBeingWrittenAndEndsTheProcess) {
   const auto target = dir.Path() / u8"一括.jpg";
   test::WriteWholeFile(target, kOld);
   test::ProcessInItsOwnConsole writer(GetParam(), {}, target);
-  ASSERT_TRUE(writer.Started());
+  ASSERT_TRUE(writer.Started()) << writer.WhyNotStarted();
   ASSERT_TRUE(test::WaitForFile(Marker(target, L".writing")));
   ASSERT_EQ(test::TemporaryFilesIn(dir.Path()).size(), 1u);
 
@@ -86,7 +86,7 @@ TEST(TemporaryFilesOnWindows, RemovalForExitDeletesTheFileBeingWritten) {
   const auto target = dir / "batch.jpg";
   test::WriteWholeFile(target, kOld);
   HelperProcess writer(L"remove-for-exit", target);
-  ASSERT_TRUE(writer.Started());
+  ASSERT_TRUE(writer.Started()) << "error " << writer.StartError();
   EXPECT_EQ(writer.WaitForExit(20s), 0u);
   EXPECT_EQ(test::ReadWholeFile(target), kOld);
   EXPECT_TRUE(test::TemporaryFilesIn(dir.Path()).empty());

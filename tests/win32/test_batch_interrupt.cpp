@@ -44,7 +44,7 @@ TEST_P(BatchInterruptTest, RemovesTheOutputInProgressAndKeepsTheOldOne) {
   const std::wstring command =
       L"\"" + PathFromUtf8(TALVO_IMAGE_TOOL_PATH).wstring() + L"\" --batch \"" + source.wstring() + L"\"";
   ProcessInItsOwnConsole program(GetParam(), command, dir.Path() / "program");
-  ASSERT_TRUE(program.Started());
+  ASSERT_TRUE(program.Started()) << program.WhyNotStarted();
   ASSERT_TRUE(WaitForATemporaryFile(dir.Path())) << "the program never began its output";
 
   const ConsoleEventOutcome outcome = program.SendEventAndWait();

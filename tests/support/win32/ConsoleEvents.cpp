@@ -118,11 +118,19 @@ DWORD ProcessInItsOwnConsole::WaitForExit(std::chrono::milliseconds limit) {
 }
 
 bool ProcessInItsOwnConsole::Started() {
-  if (!owner_->Started()) return false;
+  if (!owner_->Started()) {
+    whyNotStarted_ = "the console's owner did not start: error " + std::to_string(owner_->StartError());
+    return false;
+  }
   const std::optional<int> id = WaitForHelperResult(Beside(path_, L".process"));
-  if (!id) return false;
+  if (!id) {
+    whyNotStarted_ = "the console's owner did not start the process in time";
+    return false;
+  }
   process_ = ::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_TERMINATE, FALSE,
                            static_cast<DWORD>(*id));
+  if (process_ == nullptr)
+    whyNotStarted_ = "the process could not be opened: error " + std::to_string(::GetLastError());
   return process_ != nullptr;
 }
 

@@ -46,6 +46,8 @@ class ProcessInItsOwnConsole {
 
   // Whether the process runs in its console (waits for it to start).
   bool Started();
+  // Why Started() answered false.
+  const std::string& WhyNotStarted() const { return whyNotStarted_; }
   // Sends the event; waits up to 20 seconds for the process to end.
   ConsoleEventOutcome SendEventAndWait();
 
@@ -56,6 +58,7 @@ class ProcessInItsOwnConsole {
   std::filesystem::path path_;
   std::optional<HelperProcess> owner_;
   HANDLE process_ = nullptr;
+  std::string whyNotStarted_;
 };
 
 // The helper's side: owns the console; false when role is not a console role.

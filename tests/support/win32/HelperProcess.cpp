@@ -13,6 +13,8 @@ constexpr const wchar_t* kRoleVariable = L"TALVO_TEST_HELPER_ROLE";
 constexpr const wchar_t* kPathVariable = L"TALVO_TEST_HELPER_PATH";
 constexpr const wchar_t* kHelperFilter = L"--gtest_filter=HelperRole.Run";
 constexpr std::chrono::milliseconds kPollInterval{10};
+constexpr int kStartAttempts = 5;
+constexpr std::chrono::milliseconds kStartRetryPause{200};
 
 std::wstring ThisProgram() {
   std::wstring path(32768, L'\0');
@@ -55,8 +57,14 @@ HelperProcess::HelperProcess(const std::wstring& role, const std::filesystem::pa
   const RoleEnvironment environment(role, path);
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
-  started_ = ::CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
-                              &startup, &process_) != 0;
+  // Under wine on a busy machine, a start with a console of its own now and
+  // then fails at once and works when tried again.
+  for (int attempt = 0; attempt < kStartAttempts && !started_; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(kStartRetryPause);
+    started_ = ::CreateProcessW(self.c_str(), command.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr,
+                                &startup, &process_) != 0;
+    if (!started_) startError_ = ::GetLastError();
+  }
 }
 
 HelperProcess::~HelperProcess() {

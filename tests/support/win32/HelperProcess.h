@@ -38,12 +38,15 @@ class HelperProcess {
   HelperProcess& operator=(const HelperProcess&) = delete;
 
   bool Started() const { return started_; }
+  // Why the last attempt to start failed (GetLastError), 0 once started.
+  DWORD StartError() const { return started_ ? 0 : startError_; }
   DWORD Id() const { return process_.dwProcessId; }
   // The exit code, or STILL_ACTIVE when the helper did not end in time.
   DWORD WaitForExit(std::chrono::milliseconds limit);
 
  private:
   bool started_ = false;
+  DWORD startError_ = 0;
   PROCESS_INFORMATION process_{};
 };
 
