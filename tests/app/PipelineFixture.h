@@ -41,4 +41,7 @@ inline const Message kFailed{kLoadFailedText, kErrorCaption};
 inline const Message kSomeFailed{kSomeFailedText, kReportCaption};
 inline const Message kAllDone{kAllDoneText, kReportCaption};
 
+// What a target held before a save that must leave it alone.
+inline const std::vector<std::uint8_t> kOldBytes{'o', 'l', 'd', ' ', 'p', 'n', 'g'};
+
 }  // namespace talvo::test

@@ -25,7 +25,7 @@ using test::ReadWholeFile;
 using test::ScratchDir;
 using test::WriteWholeFile;
 
-const std::vector<std::uint8_t> kOldBytes{'o', 'l', 'd', ' ', 'p', 'n', 'g'};
+using test::kOldBytes;
 
 // Passes writes on to a target until budget bytes have gone through, then
 // writes nothing more, as a disk that has filled up does.

@@ -29,7 +29,7 @@ using test::ReadWholeFile;
 using test::ScratchDir;
 using test::WriteWholeFile;
 
-const std::vector<std::uint8_t> kOldBytes{'o', 'l', 'd', ' ', 'p', 'n', 'g'};
+using test::kOldBytes;
 
 TEST(NoLostData, DroppedPictureSavedAsPngOnAFullDiskKeepsTheOldPng) {
   ScratchDir dir;

@@ -32,7 +32,7 @@ using test::ReadWholeFile;
 using test::ScratchDir;
 using test::WriteWholeFile;
 
-const std::vector<std::uint8_t> kOldBytes{'o', 'l', 'd', ' ', 'p', 'n', 'g'};
+using test::kOldBytes;
 
 TEST(NoLostDataOnWindows, DroppedPictureSavedAsPngOnAFullDiskKeepsTheOldPng) {
   if (!test::RunsUnderWine()) GTEST_SKIP() << "a full disk is made with a file-size limit, which only wine has";

@@ -14,6 +14,7 @@
 #include "platform/io/Stream.h"
 #include "support/ChildProcess.h"
 #include "support/FileNodes.h"
+#include "support/OpenModes.h"
 #include "support/TestSupport.h"
 
 namespace talvo {
@@ -27,15 +28,8 @@ using test::NodeKindName;
 enum Outcome { kRefused = 0, kOpened = 1, kOtherError = 2 };
 
 TEST(FileKinds, OpeningANodeFailsAtOnceAndLeavesItAlone) {
-  struct ModeCase {
-    const char* name;
-    TFileStream::Mode mode;
-  };
-  const ModeCase modes[] = {{"read", TFileStream::Mode::OpenRead},
-                            {"read-write", TFileStream::Mode::OpenReadWrite},
-                            {"create", TFileStream::Mode::Create}};
   for (const NodeKind kind : test::kNodeKinds) {
-    for (const ModeCase& m : modes) {
+    for (const test::OpenModeCase& m : test::kOpenModes) {
       test::ScratchDir dir;
       const auto node = dir / "node";
       if (!test::MakeNode(kind, node)) continue;  // a device needs root

@@ -15,6 +15,7 @@
 #include "platform/io/SafeFileWrite.h"
 #include "platform/io/Stream.h"
 #include "platform/io/Utf8Path.h"
+#include "support/OpenModes.h"
 #include "support/TestSupport.h"
 #include "support/win32/PipeServer.h"
 
@@ -66,15 +67,8 @@ const KindCase kKinds[] = {
 };
 
 TEST(FileKindsOnWindows, OpeningOneFailsAtOnce) {
-  struct ModeCase {
-    const char* name;
-    TFileStream::Mode mode;
-  };
-  const ModeCase modes[] = {{"read", TFileStream::Mode::OpenRead},
-                            {"read-write", TFileStream::Mode::OpenReadWrite},
-                            {"create", TFileStream::Mode::Create}};
   for (const KindCase& kind : kKinds) {
-    for (const ModeCase& m : modes) {
+    for (const test::OpenModeCase& m : test::kOpenModes) {
       test::ScratchDir dir;
       PipeServer pipe;
       ASSERT_TRUE(pipe.Created());
